@@ -1,0 +1,92 @@
+#include "time_bindings.hpp"
+
+#include <pybind11/operators.h>
+
+#include <sstream>
+#include <string>
+
+#include "ulvo23_xtensor/time_operations.hpp"
+
+namespace py = pybind11;
+
+namespace ulvo23_xtensor::bindings {
+
+namespace {
+
+// Text of the class's stream output on a default-formatted string stream.
+template <typename Time>
+std::string stream_text(const Time& time) {
+    std::ostringstream os;
+    os << time;
+    return os.str();
+}
+
+}  // namespace
+
+// Overloads under one method name are tried in registration order. An int
+// operand reaches the float overloads (as that many seconds) when no exact
+// overload takes it; an operand no overload accepts makes the operator return
+// NotImplemented, so Python's own fallback applies (== is False, < raises).
+void bind_timestamp_operators(py::class_<TypeTimestamp, py::smart_holder>& cls) {
+    cls.def(py::self + py::self)
+        .def(py::self + double())
+        .def(double() + py::self)
+        .def(py::self - py::self)
+        .def(py::self - double())
+        .def(double() - py::self)
+        .def(py::self == py::self)
+        .def(py::self != py::self)
+        .def(py::self < py::self)
+        .def(py::self > py::self)
+        .def(py::self <= py::self)
+        .def(py::self >= py::self)
+        .def(py::self == double())
+        .def(py::self != double())
+        .def(py::self < double())
+        .def(py::self > double())
+        .def(py::self <= double())
+        .def(py::self >= double())
+        .def(py::self == int())
+        .def(py::self != int())
+        .def(py::self < int())
+        .def(py::self > int())
+        .def(py::self <= int())
+        .def(py::self >= int())
+        // Reflected forms: each sits under the method Python calls for the
+        // mirrored expression (x < t is looked up as t.__gt__(x)).
+        .def(double() == py::self)
+        .def(double() != py::self)
+        .def(double() < py::self)
+        .def(double() > py::self)
+        .def(double() <= py::self)
+        .def(double() >= py::self)
+        .def(int() == py::self)
+        .def(int() != py::self)
+        .def(int() < py::self)
+        .def(int() > py::self)
+        .def(int() <= py::self)
+        .def(int() >= py::self)
+        .def("__repr__", &stream_text<TypeTimestamp>);
+}
+
+void bind_satnav_time_operators(py::class_<TypeSatnavTime, py::smart_holder>& cls) {
+    cls.def(py::self + double())
+        .def(py::self - double())
+        .def(py::self - py::self)
+        .def(py::self == py::self)
+        .def(py::self != py::self)
+        .def(py::self > py::self)
+        .def(py::self >= py::self)
+        .def(py::self < py::self)
+        .def(py::self <= py::self)
+        .def("__repr__", &stream_text<TypeSatnavTime>);
+}
+
+void bind_time_functions(py::module_& m) {
+    m.def("to_type_timestamp", py::overload_cast<double>(&to_type_timestamp), py::arg_v("t", 0.0));
+    m.def("to_type_timestamp", py::overload_cast<long long, long long>(&to_type_timestamp), py::arg("sec"),
+          py::arg("nsec"));
+    m.def("to_seconds", &to_seconds, py::arg("time"));
+}
+
+}  // namespace ulvo23_xtensor::bindings

@@ -1,0 +1,29 @@
+# Native tests: one GoogleTest executable per tests/native/*.cpp, each linked
+# with the object library, the registration library and an embeddable Python
+# (pybind11::embed), registered with CTest test by test.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB ULVO23_NATIVE_TESTS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/native/*.cpp")
+
+if(ULVO23_SANITIZE)
+  # Default LeakSanitizer suppressions for what the embedded interpreter and
+  # NumPy keep until exit; leaks in project code are still reported.
+  add_library(ulvo23_test_sanitizer OBJECT "${CMAKE_CURRENT_SOURCE_DIR}/tests/native/support/lsan_suppressions.cpp")
+endif()
+
+foreach(_source IN LISTS ULVO23_NATIVE_TESTS)
+  get_filename_component(_name "${_source}" NAME_WE)
+  add_executable(${_name} "${_source}")
+  target_link_libraries(${_name} PRIVATE ulvo23_bindings ulvo23_objects pybind11::embed GTest::gtest_main)
+  set_target_properties(${_name} PROPERTIES CXX_EXTENSIONS OFF)
+  if(ULVO23_SANITIZE)
+    target_link_libraries(${_name} PRIVATE ulvo23_test_sanitizer)
+  endif()
+  ulvo23_project_warnings(${_name})
+  gtest_discover_tests(${_name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 300)
+endforeach()

@@ -1,0 +1,128 @@
+"""Writes the Python registration: one function per class, and the function
+that registers the whole catalogue in module order."""
+
+from __future__ import annotations
+
+from .catalogue import Catalogue, Enumeration, Record
+from .emit_objects import value_type
+from .text import cpp_banner
+
+PRELUDE = "namespace py = pybind11;\n\nnamespace ulvo23_xtensor::bindings {\n\n"
+POSTLUDE = "\n}  // namespace ulvo23_xtensor::bindings\n"
+
+
+def emit(catalogue: Catalogue) -> dict[str, str]:
+    files = {
+        f"bindings/register_{record.name}.cpp": _class_file(catalogue, record) for record in catalogue.records
+    }
+    files["bindings/register_UlvoMessageType.cpp"] = (
+        cpp_banner()
+        + '#include "registration.hpp"\n\n#include <pybind11/native_enum.h>\n\n'
+        + '#include "ulvo23/message_type.h"\n\n'
+        + PRELUDE
+        + "void register_message_type_enum(py::module_& m)\n{\n"
+        + _enum(catalogue.message_type)
+        + "}\n"
+        + POSTLUDE
+    )
+    calls = []
+    declarations = ["void register_message_type_enum(pybind11::module_& m);"]
+    for item in catalogue.registration_order():
+        kind, name = item.split(":")
+        if kind == "enum":
+            calls.append("    register_message_type_enum(m);")
+        else:
+            calls.append(f"    register_{name}(m);")
+            declarations.append(f"void register_{name}(pybind11::module_& m);")
+    files["bindings/registration.hpp"] = (
+        cpp_banner()
+        + "#ifndef ULVO23_XTENSOR_BINDINGS_REGISTRATION_HPP\n#define ULVO23_XTENSOR_BINDINGS_REGISTRATION_HPP\n\n"
+        + "#include <pybind11/pybind11.h>\n\nnamespace ulvo23_xtensor::bindings {\n\n"
+        + "// Registers every enumeration and class of the catalogue, in module order.\n"
+        + "void register_catalogue(pybind11::module_& m);\n\n"
+        + "\n".join(declarations)
+        + "\n\n}  // namespace ulvo23_xtensor::bindings\n\n#endif  // ULVO23_XTENSOR_BINDINGS_REGISTRATION_HPP\n"
+    )
+    files["bindings/registration.cpp"] = (
+        cpp_banner()
+        + '#include "registration.hpp"\n\n'
+        + PRELUDE
+        + "// Building blocks in alphabetical order, then the messages in the order of\n"
+        + "// their numbers; every class right after the enumerations of its fields.\n"
+        + "void register_catalogue(py::module_& m)\n{\n"
+        + "\n".join(calls)
+        + "\n}\n"
+        + POSTLUDE
+    )
+    return files
+
+
+def _enum(enum: Enumeration) -> str:
+    lines = [f'    py::native_enum<{enum.c_name}>(m, "{enum.python_name}", "enum.Enum")']
+    for member in enum.members_by_value:
+        lines.append(f'        .value("{member.python_name}", {member.name})')
+    lines.append("        .finalize();")
+    return "\n".join(lines) + "\n"
+
+
+def _init(record: Record) -> list[str]:
+    parameters = record.parameters
+    if not any(f.python_cstring for f in parameters):
+        types = ", ".join(value_type(f) for f in parameters)
+        return [f"    cls.def(py::init<{types}>());"]
+    # A C-string parameter: None passes the conversion as a null pointer, which
+    # is refused here before any string is built from it.
+    signature = ", ".join(
+        f"const char* {f.name}" if f.python_cstring else f"{value_type(f)} {f.name}" for f in parameters
+    )
+    arguments = ", ".join(f.name if f.python_cstring or f.kind in ("scalar", "enum") else f"std::move({f.name})" for f in parameters)
+    lines = [f"    cls.def(py::init([]({signature}) {{"]
+    for f in parameters:
+        if f.python_cstring:
+            lines += [
+                f"        if ({f.name} == nullptr) {{",
+                f'            throw std::runtime_error("{record.name}: {f.name} must be a string, not None");',
+                "        }",
+            ]
+    lines += [f"        return {record.name}({arguments});", "    }));"]
+    return lines
+
+
+def _class_file(catalogue: Catalogue, record: Record) -> str:
+    name = record.name
+    groups = []
+    library = []
+    if record.enumerations:
+        library.append("#include <pybind11/native_enum.h>")
+    if any(f.kind == "list" for f in record.fields):
+        library.append("#include <pybind11/stl.h>")
+    if any(f.python_cstring for f in record.fields):
+        groups.append(["#include <stdexcept>", "#include <utility>"])
+    if library:
+        groups.append(library)
+    project = [f'#include "ulvo23_xtensor/{name}.hpp"']
+    project += [f'#include "ulvo23_xtensor/{f.record}.hpp"' for f in record.fields if f.kind == "list"]
+    if record.extra_bindings:
+        project.append('#include "time_bindings.hpp"')
+    groups.append(project)
+    includes = ['#include "registration.hpp"'] + ["\n".join(group) for group in groups]
+
+    base = ", TypeHeader" if record.is_message else ""
+    body = "".join(_enum(enum) + "\n" for enum in record.enumerations)
+    body += f'    py::class_<{name}{base}, py::smart_holder> cls(m, "{name}");\n'
+    body += "\n".join(_init(record)) + "\n"
+    for f in record.parameters:
+        body += f'    cls.def("get_{f.name}", &{name}::get_{f.name});\n'
+        body += f'    cls.def("set_{f.name}", &{name}::set_{f.name});\n'
+    if record.extra_bindings:
+        body += f"    {record.extra_bindings}(cls);\n"
+    return (
+        cpp_banner()
+        + "\n\n".join(includes)
+        + "\n\n"
+        + PRELUDE
+        + f"void register_{name}(py::module_& m)\n{{\n"
+        + body
+        + "}\n"
+        + POSTLUDE
+    )

@@ -1,0 +1,396 @@
+"""Writes the object library: one wrapper class (header and source) per record."""
+
+from __future__ import annotations
+
+from .catalogue import Catalogue, Field, Record
+from .text import cpp_banner, cpp_parameter_list, guard
+
+ELEMENT_TYPES = {
+    "f64": "double",
+    "f32": "float",
+    "i8": "signed char",
+    "u8": "unsigned char",
+    "i32": "int",
+    "i64": "long long",
+}
+
+HEADER_OPERATIONS = [
+    # (getter, setter, member of the header record, C++ value type)
+    ("get_message_type", "set_message_type", "message_type", "Ulvo23MessageType"),
+    ("get_vendor_id", "set_vendor_id", "vendor_id", "unsigned int"),
+    ("get_device_id", "set_device_id", "device_id", "unsigned long long"),
+    ("get_context_id", "set_context_id", "context_id", "unsigned int"),
+    ("get_sequence_id", "set_sequence_id", "sequence_id", "unsigned short"),
+]
+
+
+def emit(catalogue: Catalogue) -> dict[str, str]:
+    files: dict[str, str] = {}
+    for record in catalogue.records:
+        if record.handwritten_class:
+            continue
+        _check_supported(record)
+        files[f"include/ulvo23_xtensor/{record.name}.hpp"] = _header(catalogue, record)
+        files[f"objects/{record.name}.cpp"] = _source(catalogue, record)
+    includes = "".join(f'#include "ulvo23_xtensor/{r.name}.hpp"\n' for r in catalogue.records)
+    files["include/ulvo23_xtensor/classes.hpp"] = (
+        cpp_banner()
+        + "// Every wrapper class of the message set.\n"
+        + "#ifndef ULVO23_XTENSOR_CLASSES_HPP\n#define ULVO23_XTENSOR_CLASSES_HPP\n\n"
+        + includes
+        + "\n#endif  // ULVO23_XTENSOR_CLASSES_HPP\n"
+    )
+    return files
+
+
+def _check_supported(record: Record) -> None:
+    for f in record.fields:
+        if f.kind == "count" and len(f.counts) > 1:
+            raise NotImplementedError(f"{record.name}.{f.name}: counts shared by several fields")
+        if f.kind == "optional":
+            raise NotImplementedError(f"{record.name}.{f.name}: optional nested records")
+        if f.kind in ("array", "matrix") and f.scalar == "i64":
+            # The record stores int64_t, the arrays cross as long long: the
+            # two differ as types on LP64 targets and need a converting copy.
+            raise NotImplementedError(f"{record.name}.{f.name}: arrays of 64-bit integers")
+
+
+# --- types ----------------------------------------------------------------
+
+
+def value_type(f: Field) -> str:
+    """The C++ type a getter returns."""
+    if f.kind in ("scalar", "count"):
+        return f.cpp_scalar
+    if f.kind == "enum":
+        return f.enum.c_name
+    if f.kind in ("record", "optional"):
+        return f.record
+    if f.kind in ("fixed", "array", "matrix"):
+        return f"xt::pyarray<{ELEMENT_TYPES[f.scalar]}>"
+    if f.kind == "list":
+        return f"std::vector<{f.record}>"
+    if f.kind == "string":
+        return "std::string"
+    raise AssertionError(f.kind)
+
+
+def parameter_type(f: Field) -> str:
+    """The C++ type a setter and the field constructor take."""
+    return "const std::string&" if f.kind == "string" else value_type(f)
+
+
+def _count_type(record: Record, f: Field) -> str:
+    return record.field(f.counted_by).cpp_scalar
+
+
+def _shape(f: Field) -> str:
+    return "{" + ", ".join(str(extent) for extent in f.shape) + "}"
+
+
+def _flat(expression: str, f: Field) -> str:
+    return expression if len(f.shape) == 1 else f"&{expression}[0][0]"
+
+
+# --- declarations -----------------------------------------------------------
+
+
+def _header(catalogue: Catalogue, record: Record) -> str:
+    name = record.name
+    path = f"include/ulvo23_xtensor/{name}.hpp"
+    includes = [f'#include "ulvo23/{name}.h"']
+    nested = list(record.nested_records)
+    if record.is_message and "TypeHeader" not in nested:
+        nested.insert(0, "TypeHeader")
+    includes += [f'#include "ulvo23_xtensor/{n}.hpp"' for n in nested]
+    std_includes = []
+    if any(f.kind == "string" for f in record.fields):
+        std_includes.append("#include <string>")
+    if any(f.kind == "list" for f in record.fields):
+        std_includes.append("#include <vector>")
+    if any(f.kind in ("fixed", "array", "matrix") for f in record.fields):
+        includes.insert(0, '#include "xtensor-python/pyarray.hpp"')
+
+    parameters = [f"{parameter_type(f)} {f.name}" for f in record.parameters]
+    explicit = "explicit " if len(parameters) == 1 else ""
+    base = " : public TypeHeader" if record.is_message else ""
+    override = " override" if record.is_message else ""
+    lines = [
+        f"class {name}{base} {{",
+        "public:",
+        f"    {explicit}{name}{cpp_parameter_list(parameters, ' ' * 8)};",
+        f"    {name}({record.c_type}* ulvo_c, bool owner);",
+        f"    {name}(const {name}& other);",
+        f"    {name}({name}&& other) noexcept;",
+        f"    {name}& operator=(const {name}& other);",
+        f"    {name}& operator=({name}&& other) noexcept;",
+        f"    ~{name}(){override};",
+        "",
+        f"    {record.c_type}* get_ulvo_c() const;",
+        f"    void reset_ulvo_c({record.c_type}* ulvo_c, bool owner);",
+        "    void nullptr_check() const;",
+    ]
+    if record.is_message:
+        lines.append("")
+        lines.append("    // The header inside this object's record.")
+        for getter, setter, member, cpp in HEADER_OPERATIONS:
+            lines.append(f"    {cpp} {getter}() const override;")
+            lines.append(f"    void {setter}({cpp} {member}) override;")
+    lines.append("")
+    for f in record.fields:
+        lines.append(f"    {value_type(f)} get_{f.name}() const;")
+        if f.is_parameter:
+            lines.append(f"    void set_{f.name}({parameter_type(f)} {f.name});")
+    lines += [
+        "",
+        "private:",
+        f"    {record.c_type}* ulvo_c_ = nullptr;",
+        "    bool owner_ = false;",
+        "};",
+    ]
+    return (
+        cpp_banner()
+        + f"#ifndef {guard(path)}\n#define {guard(path)}\n\n"
+        + ("\n".join(std_includes) + "\n\n" if std_includes else "")
+        + "\n".join(includes)
+        + "\n\nnamespace ulvo23_xtensor {\n\n"
+        + "\n".join(lines)
+        + "\n\n}  // namespace ulvo23_xtensor\n\n"
+        + f"#endif  // {guard(path)}\n"
+    )
+
+
+# --- definitions --------------------------------------------------------------
+
+
+def _argument_checks(record: Record) -> list[str]:
+    """Everything the field constructor checks and gathers before `_new`."""
+    lines = []
+    name = record.name
+    for f in record.parameters:
+        where = f'"{name}", "{f.name}"'
+        if f.kind == "record":
+            lines.append(f"    {f.name}.nullptr_check();")
+        elif f.kind == "fixed":
+            lines.append(
+                f"    const auto {f.name}_values = detail::fixed_array_values<{ELEMENT_TYPES[f.scalar]}, "
+                f"{f.fixed_size}>({f.name}, {_shape(f)}, {where});"
+            )
+        elif f.kind == "array":
+            lines.append(
+                f"    const auto {f.name}_values = detail::counted_array_values<{_count_type(record, f)}>"
+                f"({f.name}, {where});"
+            )
+        elif f.kind == "matrix":
+            lines.append(
+                f"    const std::size_t {f.name}_order = detail::square_matrix_order<{_count_type(record, f)}>"
+                f"({f.name}, {where});"
+            )
+            lines.append(f"    const auto {f.name}_values = detail::square_matrix_values({f.name}, {f.name}_order);")
+        elif f.kind == "list":
+            lines.append(
+                f"    const auto {f.name}_records = detail::list_records<{_count_type(record, f)}>({f.name}, {where});"
+            )
+    return lines
+
+
+def _new_arguments(record: Record) -> list[str]:
+    arguments = []
+    for f in record.fields:
+        if f.kind in ("scalar", "enum"):
+            arguments.append(f.name)
+        elif f.kind == "count":
+            counted = record.field(f.counts[0])
+            if counted.kind == "list":
+                size = f"{counted.name}_records.size()"
+            elif counted.kind == "matrix":
+                size = f"{counted.name}_order"
+            else:
+                size = f"{counted.name}_values.size()"
+            arguments.append(f"static_cast<{f.cpp_scalar}>({size})")
+        elif f.kind == "record":
+            arguments.append(f"{f.name}.get_ulvo_c()")
+        elif f.kind in ("fixed", "array", "matrix"):
+            arguments.append(f"{f.name}_values.data()")
+        elif f.kind == "list":
+            arguments.append(f"{f.name}_records.data()")
+        elif f.kind == "string":
+            arguments.append(f"{f.name}.c_str()")
+    return arguments
+
+
+def _repoint(record: Record) -> str:
+    return f"TypeHeader::reset_ulvo_c(ulvo_c_ != nullptr ? &ulvo_c_->{record.header_path} : nullptr, false);"
+
+
+def _lifecycle(record: Record) -> list[str]:
+    name, c_type = record.name, record.c_type
+    parameters = [f"{parameter_type(f)} {f.name}" for f in record.parameters]
+    base_init = "\n    : TypeHeader(nullptr, false)" if record.is_message else ""
+    out = []
+
+    # Field constructor: check and gather every argument, then build the record.
+    body = _argument_checks(record)
+    arguments = cpp_parameter_list(_new_arguments(record), " " * 8)
+    body.append(f"    ulvo_c_ = {record.function('new')}{arguments};")
+    body.append("    if (ulvo_c_ == nullptr) {\n        throw std::bad_alloc();\n    }")
+    body.append("    owner_ = true;")
+    if record.is_message:
+        body.append(f"    {_repoint(record)}")
+    out.append(f"{name}::{name}{cpp_parameter_list(parameters)}{base_init}\n{{\n" + "\n".join(body) + "\n}")
+
+    # Record constructor
+    if record.is_message:
+        out.append(
+            f"{name}::{name}({c_type}* ulvo_c, bool owner)\n"
+            f"    : TypeHeader(ulvo_c != nullptr ? &ulvo_c->{record.header_path} : nullptr, false),\n"
+            f"      ulvo_c_(ulvo_c),\n      owner_(owner)\n{{\n}}"
+        )
+    else:
+        out.append(f"{name}::{name}({c_type}* ulvo_c, bool owner) : ulvo_c_(ulvo_c), owner_(owner) {{}}")
+
+    # Copy constructor: a new record from the values the source's getters return.
+    getters = cpp_parameter_list([f"other.get_{f.name}()" for f in record.parameters], " " * 8)
+    out.append(f"{name}::{name}(const {name}& other)\n    : {name}{getters}\n{{\n}}")
+
+    # Move constructor
+    move_init = f"    : {'TypeHeader(nullptr, false),' + chr(10) + '      ' if record.is_message else ''}"
+    move_init += f"ulvo_c_(std::exchange(other.ulvo_c_, nullptr)),\n      owner_(other.owner_)"
+    move_body = ""
+    if record.is_message:
+        move_body = f"    other.TypeHeader::reset_ulvo_c(nullptr, false);\n    {_repoint(record)}\n"
+    out.append(f"{name}::{name}({name}&& other) noexcept\n{move_init}\n{{\n{move_body}}}")
+
+    out.append(
+        f"{name}& {name}::operator=(const {name}& other)\n{{\n"
+        f"    if (this != &other) {{\n        *this = {name}(other);\n    }}\n    return *this;\n}}"
+    )
+    move_source = "        other.TypeHeader::reset_ulvo_c(nullptr, false);\n" if record.is_message else ""
+    out.append(
+        f"{name}& {name}::operator=({name}&& other) noexcept\n{{\n"
+        f"    if (this != &other) {{\n"
+        f"        reset_ulvo_c(std::exchange(other.ulvo_c_, nullptr), other.owner_);\n"
+        f"{move_source}"
+        f"    }}\n    return *this;\n}}"
+    )
+    out.append(
+        f"{name}::~{name}()\n{{\n"
+        f"    if (ulvo_c_ != nullptr && owner_) {{\n        {record.function('free')}(ulvo_c_);\n    }}\n}}"
+    )
+    out.append(f"{c_type}* {name}::get_ulvo_c() const\n{{\n    return ulvo_c_;\n}}")
+    repoint = f"    {_repoint(record)}\n" if record.is_message else ""
+    out.append(
+        f"void {name}::reset_ulvo_c({c_type}* ulvo_c, bool owner)\n{{\n"
+        f"    // Re-adopting the record already held must not release it first.\n"
+        f"    if (ulvo_c_ != nullptr && owner_ && ulvo_c_ != ulvo_c) {{\n"
+        f"        {record.function('free')}(ulvo_c_);\n    }}\n"
+        f"    ulvo_c_ = ulvo_c;\n    owner_ = owner;\n{repoint}}}"
+    )
+    out.append(
+        f"void {name}::nullptr_check() const\n{{\n"
+        f'    if (ulvo_c_ == nullptr) {{\n        detail::throw_null_record("{name}");\n    }}\n}}'
+    )
+    return out
+
+
+def _header_operations(record: Record) -> list[str]:
+    out = []
+    for getter, setter, member, cpp in HEADER_OPERATIONS:
+        target = f"ulvo_c_->{record.header_path}.{member}"
+        out.append(
+            f"{cpp} {record.name}::{getter}() const\n{{\n    nullptr_check();\n    return {target};\n}}"
+        )
+        out.append(
+            f"void {record.name}::{setter}({cpp} {member})\n{{\n    nullptr_check();\n    {target} = {member};\n}}"
+        )
+    return out
+
+
+def _getter_body(catalogue: Catalogue, record: Record, f: Field) -> str:
+    member = f"ulvo_c_->{f.name}"
+    if f.kind in ("scalar", "count", "enum"):
+        return f"return {member};"
+    if f.kind == "record":
+        copy = catalogue.record(f.record).function("copy")
+        return f"return detail::owning<{f.record}>({copy}(&{member}));"
+    if f.kind == "fixed":
+        return f"return detail::new_array({_flat(member, f)}, {_shape(f)});"
+    if f.kind == "array":
+        return f"return detail::counted_array({member}, ulvo_c_->{f.counted_by});"
+    if f.kind == "matrix":
+        return f"return detail::square_matrix({member}, ulvo_c_->{f.counted_by});"
+    if f.kind == "list":
+        copy = catalogue.record(f.record).function("copy")
+        return f"return detail::list_copies<{f.record}>({member}, ulvo_c_->{f.counted_by}, &{copy});"
+    if f.kind == "string":
+        return f'return detail::string_value({member}, "{record.name}", "{f.name}");'
+    raise AssertionError(f.kind)
+
+
+def _setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
+    member = f"ulvo_c_->{f.name}"
+    where = f'"{record.name}", "{f.name}"'
+    if f.kind in ("scalar", "enum"):
+        return [f"{member} = {f.name};"]
+    if f.kind == "record":
+        nested = catalogue.record(f.record)
+        if not nested.owns_storage:
+            return [f"{f.name}.nullptr_check();", f"{member} = *{f.name}.get_ulvo_c();"]
+        return [
+            f"{f.name}.nullptr_check();",
+            f"detail::replace_record({member}, *{f.name}.get_ulvo_c(), &{nested.function('copy')}, "
+            f"&{nested.function('free_members')});",
+        ]
+    if f.kind == "fixed":
+        element = ELEMENT_TYPES[f.scalar]
+        return [
+            f"const auto values = detail::fixed_array_values<{element}, {f.fixed_size}>({f.name}, {_shape(f)}, {where});",
+            f"std::copy(values.begin(), values.end(), {_flat(member, f)});",
+        ]
+    if f.kind == "string":
+        return [f"detail::replace_string({member}, {f.name});"]
+    count = f"ulvo_c_->{f.counted_by}"
+    count_type = _count_type(record, f)
+    if f.kind == "array":
+        return [
+            f"const auto values = detail::counted_array_values<{count_type}>({f.name}, {where});",
+            f"detail::replace_storage({member}, {count}, values, values.size());",
+        ]
+    if f.kind == "matrix":
+        return [
+            f"const std::size_t order = detail::square_matrix_order<{count_type}>({f.name}, {where});",
+            f"detail::replace_storage({member}, {count}, detail::square_matrix_values({f.name}, order), order);",
+        ]
+    if f.kind == "list":
+        nested = catalogue.record(f.record)
+        return [
+            f"detail::replace_list({member}, {count}, detail::list_records<{count_type}>({f.name}, {where}),",
+            f"                     &{nested.function('copy')}, &{nested.function('free_members')});",
+        ]
+    raise AssertionError(f.kind)
+
+
+def _source(catalogue: Catalogue, record: Record) -> str:
+    name = record.name
+    parts = _lifecycle(record)
+    if record.is_message:
+        parts += _header_operations(record)
+    for f in record.fields:
+        parts.append(
+            f"{value_type(f)} {name}::get_{f.name}() const\n{{\n    nullptr_check();\n"
+            f"    {_getter_body(catalogue, record, f)}\n}}"
+        )
+        if f.is_parameter:
+            body = "\n".join("    " + line for line in _setter_body(catalogue, record, f))
+            parts.append(
+                f"void {name}::set_{f.name}({parameter_type(f)} {f.name})\n{{\n    nullptr_check();\n{body}\n}}"
+            )
+    return (
+        cpp_banner()
+        + f'#include "ulvo23_xtensor/{name}.hpp"\n\n'
+        + "#include <algorithm>\n#include <new>\n#include <utility>\n\n"
+        + '#include "ulvo23_xtensor/support.hpp"\n\n'
+        + "namespace ulvo23_xtensor {\n\n"
+        + "\n\n".join(parts)
+        + "\n\n}  // namespace ulvo23_xtensor\n"
+    )
