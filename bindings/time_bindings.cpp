@@ -24,9 +24,10 @@ std::string stream_text(const Time& time) {
 }  // namespace
 
 // Overloads under one method name are tried in registration order. An int
-// operand reaches the float overloads (as that many seconds) when no exact
-// overload takes it; an operand no overload accepts makes the operator return
-// NotImplemented, so Python's own fallback applies (== is False, < raises).
+// operand counts as that many seconds: the float overloads take it as the
+// nearest double, the int overloads after them as an exact double. An operand
+// no overload accepts makes the operator return NotImplemented, so Python's own
+// fallback applies (== is False, < raises TypeError).
 void bind_timestamp_operators(py::class_<TypeTimestamp, py::smart_holder>& cls) {
     cls.def(py::self + py::self)
         .def(py::self + double())

@@ -5,6 +5,7 @@
 
 #include "ulvo23_xtensor/TypeSatnavTime.hpp"
 #include "ulvo23_xtensor/TypeTimestamp.hpp"
+#include "wrapper_caster.hpp"
 
 namespace ulvo23_xtensor::bindings {
 

@@ -26,12 +26,20 @@ endif()
 
 install(TARGETS ulvo23_xtensor LIBRARY DESTINATION "${_ulvo23_module_destination}")
 
-install(TARGETS ulvo23_data ulvo23_objects
-  EXPORT ulvo23_xtensorTargets
+# Two export sets, so that C code can use the data library without the
+# object library's dependencies (find_package(... COMPONENTS data)).
+install(TARGETS ulvo23_data
+  EXPORT ulvo23_xtensorDataTargets
   ARCHIVE DESTINATION "${ULVO23_INSTALL_LIBDIR}"
   FILE_SET HEADERS DESTINATION "${ULVO23_INSTALL_INCLUDEDIR}")
-
-install(EXPORT ulvo23_xtensorTargets
+install(TARGETS ulvo23_objects
+  EXPORT ulvo23_xtensorObjectsTargets
+  ARCHIVE DESTINATION "${ULVO23_INSTALL_LIBDIR}"
+  FILE_SET HEADERS DESTINATION "${ULVO23_INSTALL_INCLUDEDIR}")
+install(EXPORT ulvo23_xtensorDataTargets
+  NAMESPACE ulvo23_xtensor::
+  DESTINATION "${ULVO23_INSTALL_CMAKEDIR}")
+install(EXPORT ulvo23_xtensorObjectsTargets
   NAMESPACE ulvo23_xtensor::
   DESTINATION "${ULVO23_INSTALL_CMAKEDIR}")
 

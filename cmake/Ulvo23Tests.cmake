@@ -8,9 +8,10 @@ include(GoogleTest)
 file(GLOB ULVO23_NATIVE_TESTS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/native/*.cpp")
 
 if(ULVO23_SANITIZE)
-  # Default LeakSanitizer suppressions for what the embedded interpreter and
-  # NumPy keep until exit; leaks in project code are still reported.
-  add_library(ulvo23_test_sanitizer OBJECT "${CMAKE_CURRENT_SOURCE_DIR}/tests/native/support/lsan_suppressions.cpp")
+  # Sanitizer defaults of the test executables: allocation failure returns
+  # null, and leak suppressions for what the embedded interpreter and NumPy
+  # keep until exit (leaks in project code are still reported).
+  add_library(ulvo23_test_sanitizer OBJECT "${CMAKE_CURRENT_SOURCE_DIR}/tests/native/support/sanitizer_defaults.cpp")
 endif()
 
 foreach(_source IN LISTS ULVO23_NATIVE_TESTS)

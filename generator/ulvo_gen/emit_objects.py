@@ -236,7 +236,7 @@ def _lifecycle(record: Record) -> list[str]:
     body.append("    if (ulvo_c_ == nullptr) {\n        throw std::bad_alloc();\n    }")
     body.append("    owner_ = true;")
     if record.is_message:
-        body.append(f"    {_repoint(record)}")
+        body.append(f"    TypeHeader::reset_ulvo_c(&ulvo_c_->{record.header_path}, false);")
     out.append(f"{name}::{name}{cpp_parameter_list(parameters)}{base_init}\n{{\n" + "\n".join(body) + "\n}")
 
     # Record constructor
@@ -388,7 +388,8 @@ def _source(catalogue: Catalogue, record: Record) -> str:
     return (
         cpp_banner()
         + f'#include "ulvo23_xtensor/{name}.hpp"\n\n'
-        + "#include <algorithm>\n#include <new>\n#include <utility>\n\n"
+        + ("#include <algorithm>\n" if any(f.kind == "fixed" for f in record.fields) else "")
+        + "#include <new>\n#include <utility>\n\n"
         + '#include "ulvo23_xtensor/support.hpp"\n\n'
         + "namespace ulvo23_xtensor {\n\n"
         + "\n\n".join(parts)

@@ -13,16 +13,21 @@ def cpp_banner() -> str:
     return f"// {BANNER}\n"
 
 
+# Parameter and argument lists longer than this go one per line.
+SHORT_LIST = 72
+
+
 def parameter_list(parameters: list[str], indent: str = "    ") -> str:
-    """Parameters one per line, as a call or declaration spanning several lines."""
+    """A C parameter or argument list: on one line when short, else one per line."""
     if not parameters:
         return "(void)"
-    return "(\n" + ",\n".join(indent + p for p in parameters) + ")"
+    return cpp_parameter_list(parameters, indent)
 
 
 def cpp_parameter_list(parameters: list[str], indent: str = "    ") -> str:
-    if not parameters:
-        return "()"
+    one_line = "(" + ", ".join(parameters) + ")"
+    if len(one_line) <= SHORT_LIST:
+        return one_line
     return "(\n" + ",\n".join(indent + p for p in parameters) + ")"
 
 

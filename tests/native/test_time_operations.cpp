@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
 #include <iostream>
 #include <limits>
 #include <memory>
@@ -81,6 +82,10 @@ struct SecondsCase {
     long long count;
 };
 
+void PrintTo(const SecondsCase& c, std::ostream* os) {
+    *os << std::setprecision(17) << c.seconds << " s -> " << c.count << " ns";
+}
+
 class ToTypeTimestampFromSeconds : public ::testing::TestWithParam<SecondsCase> {};
 
 TEST_P(ToTypeTimestampFromSeconds, RoundsOnceHalfAwayFromZero) {
@@ -100,6 +105,8 @@ struct OutOfRangeCase {
     double seconds;
     bool nan;
 };
+
+void PrintTo(const OutOfRangeCase& c, std::ostream* os) { *os << std::setprecision(17) << c.seconds << " s"; }
 
 class ToTypeTimestampRejects : public ::testing::TestWithParam<OutOfRangeCase> {};
 
@@ -277,6 +284,11 @@ struct CorrectionCase {
     std::string warning;
 };
 
+void PrintTo(const CorrectionCase& c, std::ostream* os) {
+    *os << std::setprecision(17) << "[" << c.week << "] " << c.seconds << " -> [" << c.corrected_week << "] "
+        << c.corrected_seconds;
+}
+
 class SatnavRolloverCorrection : public ::testing::TestWithParam<CorrectionCase> {};
 
 // Subtracting 0.0 adds -0.0, which leaves every seconds value (-0.0 included)
@@ -396,6 +408,10 @@ struct OrderCase {
     bool greater;
     bool greater_equal;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << std::setprecision(17) << "[" << c.w1 << "] " << c.s1 << " vs [" << c.w2 << "] " << c.s2;
+}
 
 class SatnavOrder : public ::testing::TestWithParam<OrderCase> {};
 

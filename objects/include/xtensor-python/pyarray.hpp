@@ -87,7 +87,9 @@ public:
     pyarray() : pyarray(shape_type{0}) {}
 
     // A new C-contiguous array of the given shape; its elements are zero.
-    explicit pyarray(const shape_type& shape) : m_array(new_array(shape)) {}
+    explicit pyarray(const shape_type& shape) : m_array(new_array(shape)) {
+        std::memset(m_array.mutable_data(), 0, static_cast<size_type>(m_array.size()) * sizeof(T));
+    }
     pyarray(std::initializer_list<size_type> shape) : pyarray(shape_type(shape)) {}
 
     // A new C-contiguous array of the expression's shape holding its elements

@@ -1,0 +1,362 @@
+"""What the module ulvo23_xtensor holds, and the order in which it was filled.
+
+The module grows one group of records at a time: the tests hold the complete
+lists and check what is present against them, so they keep passing as more
+classes arrive, while anything present that is not in them fails.
+"""
+
+import enum
+
+import pytest
+
+import ulvo23_xtensor as ulvo
+
+ENUMERATIONS = [
+    "UlvoTypeDirection2DToPointReference",
+    "UlvoTypeDirection2DToPointErrorModel",
+    "UlvoTypeDirection3DToPointReferenceFrame",
+    "UlvoTypeDirection3DToPointErrorModel",
+    "UlvoTypeIntegrityIntegrityMethod",
+    "UlvoTypeRemotePointPositionReferenceFrame",
+    "UlvoTypeSatnavObsPseudorangeRateType",
+    "UlvoTypeSatnavObsIonoCorrectionSource",
+    "UlvoTypeSatnavSatelliteSystemSatelliteSystem",
+    "UlvoTypeSatnavSignalDescriptorSignalDescriptor",
+    "UlvoTypeSatnavSvDataEphemerisType",
+    "UlvoTypeSatnavSvDataCoordinateFrame",
+    "UlvoTypeSatnavSvDataGroupDelayEnum",
+    "UlvoTypeSatnavTimeTimeReference",
+    "UlvoMetadataGalileoEphemerisNavMsgType",
+    "UlvoMetadataImuErrorModel",
+    "UlvoMetadataImageFeaturesKeypointDetector",
+    "UlvoMetadataImageFeaturesDescriptorExtractor",
+    "UlvoMetadataImageFeaturesDescriptorType",
+    "UlvoMeasurementImuImuType",
+    "UlvoMeasurementTdoa1Tx2RxErrorModel",
+    "UlvoMeasurementTdoa2Tx1RxErrorModel",
+    "UlvoMeasurementAccumulatedDistanceTraveledErrorModel",
+    "UlvoMeasurementAltitudeReference",
+    "UlvoMeasurementAltitudeErrorModel",
+    "UlvoMeasurementAngularVelocityReferenceFrame",
+    "UlvoMeasurementAngularVelocityImuType",
+    "UlvoMeasurementAngularVelocityErrorModel",
+    "UlvoMeasurementAngularVelocity1DSensorType",
+    "UlvoMeasurementAngularVelocity1DErrorModel",
+    "UlvoMeasurementAttitude2DReferenceFrame",
+    "UlvoMeasurementAttitude2DErrorModel",
+    "UlvoMeasurementAttitude3DReferenceFrame",
+    "UlvoMeasurementAttitude3DErrorModel",
+    "UlvoMeasurementBarometerErrorModel",
+    "UlvoMeasurementDeltaPositionReferenceFrame",
+    "UlvoMeasurementDeltaPositionErrorModel",
+    "UlvoMeasurementDeltaRangeErrorModel",
+    "UlvoMeasurementDeltaRangeToPointErrorModel",
+    "UlvoMeasurementDirectionOfMotion2DReference",
+    "UlvoMeasurementDirectionOfMotion2DErrorModel",
+    "UlvoMeasurementDirectionOfMotion3DReferenceFrame",
+    "UlvoMeasurementDirectionOfMotion3DErrorModel",
+    "UlvoMeasurementFrequencyDifferenceErrorModel",
+    "UlvoMeasurementHeadingReference",
+    "UlvoMeasurementHeadingErrorModel",
+    "UlvoMeasurementImageImageType",
+    "UlvoMeasurementImageCameraModel",
+    "UlvoMeasurementMagneticFieldErrorModel",
+    "UlvoMeasurementMagneticFieldMagnitudeErrorModel",
+    "UlvoMeasurementPositionReferenceFrame",
+    "UlvoMeasurementPositionErrorModel",
+    "UlvoMeasurementPositionAttitudeReferenceFrame",
+    "UlvoMeasurementPositionAttitudeErrorModel",
+    "UlvoMeasurementPositionVelocityAttitudeReferenceFrame",
+    "UlvoMeasurementPositionVelocityAttitudeErrorModel",
+    "UlvoMeasurementRangeRateToPointErrorModel",
+    "UlvoMeasurementRangeToPointErrorModel",
+    "UlvoMeasurementSpecificForce1DSensorType",
+    "UlvoMeasurementSpecificForce1DErrorModel",
+    "UlvoMeasurementSpeedReference",
+    "UlvoMeasurementSpeedErrorModel",
+    "UlvoMeasurementTemperatureErrorModel",
+    "UlvoMeasurementTimeErrorModel",
+    "UlvoMeasurementTimeDifferenceErrorModel",
+    "UlvoMeasurementTimeFrequencyDifferenceErrorModel",
+    "UlvoMeasurementVelocityReferenceFrame",
+    "UlvoMeasurementVelocityErrorModel",
+    "UlvoMessageType",
+]
+
+CLASSES = [
+    "TypeDirection2DToPoint",
+    "TypeDirection3DToPoint",
+    "TypeHeader",
+    "TypeImageFeature",
+    "TypeIntegrity",
+    "TypeKeplerOrbit",
+    "TypeMetadataheader",
+    "TypeMounting",
+    "TypeRemotePoint",
+    "TypeSatnavClock",
+    "TypeSatnavObs",
+    "TypeSatnavSatelliteSystem",
+    "TypeSatnavSignalDescriptor",
+    "TypeSatnavSvData",
+    "TypeSatnavTime",
+    "TypeTimestamp",
+    "MetadataBeidouEphemeris",
+    "MetadataGlonassEphemeris",
+    "MetadataGpsCnavEphemeris",
+    "MetadataGpsLnavEphemeris",
+    "MetadataGpsMnavEphemeris",
+    "MetadataGpsIonoUtcParameters",
+    "MetadataGalileoEphemeris",
+    "MetadataImu",
+    "MetadataGeneric",
+    "MetadataImageFeatures",
+    "MetadataMagneticField",
+    "MetadataSatnavObs",
+    "MeasurementImu",
+    "MeasurementTdoa1Tx2Rx",
+    "MeasurementTdoa2Tx1Rx",
+    "MeasurementAccumulatedDistanceTraveled",
+    "MeasurementAltitude",
+    "MeasurementAngularVelocity",
+    "MeasurementAngularVelocity1D",
+    "MeasurementAttitude2D",
+    "MeasurementAttitude3D",
+    "MeasurementBarometer",
+    "MeasurementDeltaPosition",
+    "MeasurementDeltaRange",
+    "MeasurementDeltaRangeToPoint",
+    "MeasurementDirection2DToPoints",
+    "MeasurementDirection3DToPoints",
+    "MeasurementDirectionOfMotion2D",
+    "MeasurementDirectionOfMotion3D",
+    "MeasurementFrequencyDifference",
+    "MeasurementHeading",
+    "MeasurementImage",
+    "MeasurementMagneticField",
+    "MeasurementMagneticFieldMagnitude",
+    "MeasurementPosition",
+    "MeasurementPositionAttitude",
+    "MeasurementPositionVelocityAttitude",
+    "MeasurementRangeRateToPoint",
+    "MeasurementRangeToPoint",
+    "MeasurementSatnav",
+    "MeasurementSatnavSubframe",
+    "MeasurementSatnavWithSvData",
+    "MeasurementSpecificForce1D",
+    "MeasurementSpeed",
+    "MeasurementTemperature",
+    "MeasurementTime",
+    "MeasurementTimeDifference",
+    "MeasurementTimeFrequencyDifference",
+    "MeasurementVelocity",
+]
+
+MODULE_FUNCTIONS = ["to_type_timestamp", "to_seconds"]
+
+MESSAGE_TYPE_MEMBERS = [
+    ("ULVO_UNDEFINED", 0),
+    ("ULVO_METADATA_BEIDOU_EPHEMERIS", 1),
+    ("ULVO_METADATA_GLONASS_EPHEMERIS", 2),
+    ("ULVO_METADATA_GPS_CNAV_EPHEMERIS", 3),
+    ("ULVO_METADATA_GPS_LNAV_EPHEMERIS", 4),
+    ("ULVO_METADATA_GPS_MNAV_EPHEMERIS", 5),
+    ("ULVO_METADATA_GPS_IONO_UTC_PARAMETERS", 6),
+    ("ULVO_METADATA_GALILEO_EPHEMERIS", 7),
+    ("ULVO_METADATA_IMU", 8),
+    ("ULVO_METADATA_GENERIC", 9),
+    ("ULVO_METADATA_IMAGE_FEATURES", 10),
+    ("ULVO_METADATA_MAGNETIC_FIELD", 11),
+    ("ULVO_METADATA_SATNAV_OBS", 12),
+    ("ULVO_MEASUREMENT_IMU", 13),
+    ("ULVO_MEASUREMENT_TDOA_1TX_2RX", 14),
+    ("ULVO_MEASUREMENT_TDOA_2TX_1RX", 15),
+    ("ULVO_MEASUREMENT_ACCUMULATED_DISTANCE_TRAVELED", 16),
+    ("ULVO_MEASUREMENT_ALTITUDE", 17),
+    ("ULVO_MEASUREMENT_ANGULAR_VELOCITY", 18),
+    ("ULVO_MEASUREMENT_ANGULAR_VELOCITY_1D", 19),
+    ("ULVO_MEASUREMENT_ATTITUDE_2D", 20),
+    ("ULVO_MEASUREMENT_ATTITUDE_3D", 21),
+    ("ULVO_MEASUREMENT_BAROMETER", 22),
+    ("ULVO_MEASUREMENT_DELTA_POSITION", 23),
+    ("ULVO_MEASUREMENT_DELTA_RANGE", 24),
+    ("ULVO_MEASUREMENT_DELTA_RANGE_TO_POINT", 25),
+    ("ULVO_MEASUREMENT_DIRECTION_2D_TO_POINTS", 26),
+    ("ULVO_MEASUREMENT_DIRECTION_3D_TO_POINTS", 27),
+    ("ULVO_MEASUREMENT_DIRECTION_OF_MOTION_2D", 28),
+    ("ULVO_MEASUREMENT_DIRECTION_OF_MOTION_3D", 29),
+    ("ULVO_MEASUREMENT_FREQUENCY_DIFFERENCE", 30),
+    ("ULVO_MEASUREMENT_HEADING", 31),
+    ("ULVO_MEASUREMENT_IMAGE", 32),
+    ("ULVO_MEASUREMENT_MAGNETIC_FIELD", 33),
+    ("ULVO_MEASUREMENT_MAGNETIC_FIELD_MAGNITUDE", 34),
+    ("ULVO_MEASUREMENT_POSITION", 35),
+    ("ULVO_MEASUREMENT_POSITION_ATTITUDE", 36),
+    ("ULVO_MEASUREMENT_POSITION_VELOCITY_ATTITUDE", 37),
+    ("ULVO_MEASUREMENT_RANGE_RATE_TO_POINT", 38),
+    ("ULVO_MEASUREMENT_RANGE_TO_POINT", 39),
+    ("ULVO_MEASUREMENT_SATNAV", 40),
+    ("ULVO_MEASUREMENT_SATNAV_SUBFRAME", 41),
+    ("ULVO_MEASUREMENT_SATNAV_WITH_SV_DATA", 42),
+    ("ULVO_MEASUREMENT_SPECIFIC_FORCE_1D", 43),
+    ("ULVO_MEASUREMENT_SPEED", 44),
+    ("ULVO_MEASUREMENT_TEMPERATURE", 45),
+    ("ULVO_MEASUREMENT_TIME", 46),
+    ("ULVO_MEASUREMENT_TIME_DIFFERENCE", 47),
+    ("ULVO_MEASUREMENT_TIME_FREQUENCY_DIFFERENCE", 48),
+    ("ULVO_MEASUREMENT_VELOCITY", 49),
+    ("ULVO_EXTENDED_BEGIN", 8192),
+    ("ULVO_EXTENDED_END", 65535),
+]
+
+UNBOUND_MEMBERS = [
+    "get_ulvo_c",
+    "reset_ulvo_c",
+    "nullptr_check",
+    "get_num_integrity",
+    "get_num_error_model_params",
+    "get_image_data_length",
+    "get_num_model_coefficients",
+]
+
+
+def owner_of(enumeration):
+    """The class whose field an enumeration belongs to: the longest class name
+    that prefixes it (MeasurementAngularVelocity1D before MeasurementAngularVelocity)."""
+    owners = [name for name in CLASSES if enumeration.startswith("Ulvo" + name)]
+    return max(owners, key=len)
+
+
+def full_order():
+    """All 134 names in registration order: each class right after the
+    enumerations of its fields; UlvoMessageType just before MeasurementVelocity."""
+    order = []
+    for name in CLASSES:
+        order += [e for e in ENUMERATIONS if e != "UlvoMessageType" and owner_of(e) == name]
+        if name == "MeasurementVelocity":
+            order.append("UlvoMessageType")
+        order.append(name)
+    return order
+
+
+def present_enumerations():
+    return [
+        name
+        for name, value in vars(ulvo).items()
+        if isinstance(value, type) and issubclass(value, enum.Enum)
+    ]
+
+
+def present_classes():
+    return [
+        name
+        for name, value in vars(ulvo).items()
+        if isinstance(value, type) and not issubclass(value, enum.Enum)
+    ]
+
+
+def test_name_tables_are_complete():
+    # A guard on the tables above: 69 + 65 distinct names, and the per-class
+    # grouping gives back the enumeration order of the table.
+    order = full_order()
+    assert len(ENUMERATIONS) == len(set(ENUMERATIONS)) == 69
+    assert len(CLASSES) == len(set(CLASSES)) == 65
+    assert [name for name in order if name in ENUMERATIONS] == ENUMERATIONS
+    assert len(order) == 134
+
+
+def test_docstring():
+    assert ulvo.__doc__ == "ULVO C++ Xtensor"
+
+
+def test_module_holds_only_known_names():
+    public = [name for name in vars(ulvo) if not name.startswith("__")]
+    unknown = [name for name in public if name not in ENUMERATIONS + CLASSES + MODULE_FUNCTIONS]
+    assert unknown == []
+    assert set(present_enumerations()) <= set(ENUMERATIONS)
+    assert set(present_classes()) <= set(CLASSES)
+    # The core classes and the message-type enumeration are always there.
+    for name in ["TypeHeader", "TypeIntegrity", "TypeMetadataheader", "TypeSatnavTime", "TypeTimestamp",
+                 "UlvoMessageType", "UlvoTypeIntegrityIntegrityMethod", "UlvoTypeSatnavTimeTimeReference"]:
+        assert name in public
+
+
+def test_enumeration_members_are_not_module_attributes():
+    assert not hasattr(ulvo, "ULVO_MEASUREMENT_IMU")
+    assert [name for name in vars(ulvo) if name.startswith("ULVO_")] == []
+
+
+def test_registration_order():
+    created = [name for name in vars(ulvo) if name in ENUMERATIONS or name in CLASSES]
+    assert created == [name for name in full_order() if name in created]
+
+
+def test_message_type_follows_everything_before_measurement_velocity():
+    created = list(vars(ulvo))
+    full = full_order()
+    before = full[: full.index("UlvoMessageType")]
+    position = created.index("UlvoMessageType")
+    for name in before:
+        if name in created:
+            assert created.index(name) < position, name
+
+
+def test_module_functions_come_last():
+    public = [name for name in vars(ulvo) if not name.startswith("__")]
+    assert public[-len(MODULE_FUNCTIONS):] == MODULE_FUNCTIONS
+
+
+@pytest.mark.parametrize("name", [e for e in ENUMERATIONS if hasattr(ulvo, e)])
+def test_enumerations_are_enums_iterating_in_increasing_value(name):
+    enumeration = getattr(ulvo, name)
+    assert issubclass(enumeration, enum.Enum)
+    assert enumeration.__module__ == "ulvo23_xtensor"
+    values = [member.value for member in enumeration]
+    assert values and values == sorted(set(values))
+
+
+def test_message_type_members():
+    message_type = ulvo.UlvoMessageType
+    assert [(member.name, member.value) for member in message_type] == MESSAGE_TYPE_MEMBERS
+    assert message_type.ULVO_MEASUREMENT_IMU.value == 13
+    assert message_type(8192) is message_type.ULVO_EXTENDED_BEGIN
+    assert message_type(8192).name == "ULVO_EXTENDED_BEGIN"
+    with pytest.raises(ValueError):
+        message_type(50)
+
+
+def test_integrity_method_member_has_a_trailing_blank():
+    method = ulvo.UlvoTypeIntegrityIntegrityMethod
+    reserved = method["ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED "]
+    assert reserved.value == 17
+    assert list(method) == [reserved]
+    assert method(17) is reserved
+    with pytest.raises(KeyError):
+        method["ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED"]
+
+
+@pytest.mark.parametrize("name", [c for c in CLASSES if hasattr(ulvo, c)])
+def test_classes(name):
+    cls = getattr(ulvo, name)
+    assert cls.__module__ == "ulvo23_xtensor"
+    assert cls.__name__ == name
+    for member in UNBOUND_MEMBERS:
+        assert not hasattr(cls, member), member
+    if name.startswith(("Metadata", "Measurement")):
+        assert cls.__bases__ == (ulvo.TypeHeader,)
+        # The header accessors are inherited, not bound again.
+        assert "get_vendor_id" not in vars(cls) and "set_message_type" not in vars(cls)
+    else:
+        assert ulvo.TypeHeader not in cls.__mro__[1:]
+        assert len(cls.__bases__) == 1 and not issubclass(cls.__bases__[0], ulvo.TypeHeader)
+
+
+def test_message_classes_have_header_block_accessors():
+    for name in present_classes():
+        if name.startswith("Measurement"):
+            accessors = ["get_header", "set_header", "get_time_of_validity", "set_time_of_validity"]
+        elif name.startswith("Metadata"):
+            accessors = ["get_info", "set_info", "get_time_of_validity", "set_time_of_validity"]
+        else:
+            continue
+        for accessor in accessors:
+            assert accessor in vars(getattr(ulvo, name)), (name, accessor)

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the module and the native tests, runs the native tests with CTest,
+# then the Python tests against the module just built.
+#   ULVO23_BUILD_DIR    build directory (default: build/test)
+#   ULVO23_BUILD_TYPE   CMake build type (default: Debug)
+#   ULVO23_JOBS         parallel jobs (default: all cores)
+#   PYTHON              the interpreter (default: python3)
+# Further arguments go to the CMake configure step (e.g. -DULVO23_SANITIZE=ON).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+PYTHON=${PYTHON:-python3}
+BUILD_DIR=${ULVO23_BUILD_DIR:-build/test}
+BUILD_TYPE=${ULVO23_BUILD_TYPE:-Debug}
+JOBS=${ULVO23_JOBS:-$(nproc)}
+python_executable=$("$PYTHON" -c 'import sys; print(sys.executable)')
+
+cmake -S . -B "$BUILD_DIR" -G Ninja \
+    -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
+    -DULVO23_BUILD_TESTS=ON \
+    -DULVO23_WARNINGS_AS_ERRORS=ON \
+    -DPython_EXECUTABLE="$python_executable" \
+    "$@"
+cmake --build "$BUILD_DIR" --parallel "$JOBS"
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
+ULVO23_XTENSOR_BUILD_DIR="$BUILD_DIR" "$PYTHON" -m pytest tests/python
