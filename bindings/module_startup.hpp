@@ -1,4 +1,4 @@
-// Pieces of the module's start-up that are kept apart from the entry point so
+// Helpers of the module's start-up, kept apart from the entry point so
 // that they can be tested on their own: the interpreter version check and the
 // conversion of errors escaping the registration into ImportError.
 

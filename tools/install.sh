@@ -14,13 +14,13 @@ if command -v apt-get >/dev/null 2>&1; then
         sudo=(sudo)
     fi
     "${sudo[@]}" apt-get update
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends \
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
         g++ xtensor-dev libgtest-dev
 fi
 
-pip=("$PYTHON" -m pip --disable-pip-version-check)
+install=("$PYTHON" -m pip --disable-pip-version-check install)
 if [ "$(id -u)" -eq 0 ]; then
-    pip+=(--root-user-action=ignore)
+    install+=(--root-user-action=ignore)
 fi
-"${pip[@]}" install -r tools/requirements-dev.txt
-"${pip[@]}" install .
+"${install[@]}" -r tools/requirements-dev.txt
+"${install[@]}" .

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "xtensor-python/pyarray.hpp"
+#include "support/python_interpreter.hpp"
 
 namespace py = pybind11;
 
@@ -34,22 +35,6 @@ PYBIND11_EMBEDDED_MODULE(ulvo23_array_test, m) {
     m.def("which", [](const xt::pyarray<float>&) { return "float32"; });
     m.def("which", [](const xt::pyarray<double>&) { return "float64"; });
 }
-
-class InterpreterEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!Py_IsInitialized()) {
-            interpreter_ = std::make_unique<py::scoped_interpreter>();
-        }
-    }
-    void TearDown() override { interpreter_.reset(); }
-
-private:
-    std::unique_ptr<py::scoped_interpreter> interpreter_;
-};
-
-[[maybe_unused]] ::testing::Environment* const kInterpreter =
-    ::testing::AddGlobalTestEnvironment(new InterpreterEnvironment);
 
 // Evaluates a Python expression with numpy as np and a few helpers.
 py::object eval(const std::string& expression) {
@@ -117,7 +102,7 @@ protected:
         EXPECT_EQ(row_major(*array), c.elements);
 
         const py::array& nd = array->ndarray();
-        EXPECT_TRUE(nd.dtype().is(py::dtype(numpy_type)) || nd.dtype().equal(py::dtype(numpy_type)));
+        EXPECT_TRUE(nd.dtype().equal(py::dtype(numpy_type)));
         EXPECT_EQ(nd.ptr() == source.ptr(), c.shared);
 
         // Back to Python: the array itself.

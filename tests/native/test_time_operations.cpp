@@ -1,19 +1,18 @@
 // Time arithmetic of TypeTimestamp and TypeSatnavTime.
 
 #include <gtest/gtest.h>
-#include <pybind11/embed.h>
 
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
 #include <limits>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "support/python_interpreter.hpp"
 #include "ulvo23_xtensor/time_operations.hpp"
 
 namespace {
@@ -30,24 +29,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 constexpr Ulvo23TypeSatnavTimeTimeReference kGps = ULVO_TYPE_SATNAV_TIME_TIME_REFERENCE_TIME_GPS;
 constexpr Ulvo23TypeSatnavTimeTimeReference kGalileo = ULVO_TYPE_SATNAV_TIME_TIME_REFERENCE_TIME_GALILEO;
-
-// The object library links against Python; keep an interpreter for the run
-// unless the executable already started one.
-class InterpreterEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!Py_IsInitialized()) {
-            interpreter_ = std::make_unique<pybind11::scoped_interpreter>();
-        }
-    }
-    void TearDown() override { interpreter_.reset(); }
-
-private:
-    std::unique_ptr<pybind11::scoped_interpreter> interpreter_;
-};
-
-[[maybe_unused]] ::testing::Environment* const kInterpreter =
-    ::testing::AddGlobalTestEnvironment(new InterpreterEnvironment);
 
 // Redirects std::cerr into a string for its lifetime.
 class CerrCapture {

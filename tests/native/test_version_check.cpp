@@ -1,4 +1,4 @@
-// Module start-up pieces: the interpreter version check and the conversion of
+// Start-up helpers of the module: the interpreter version check and the conversion of
 // errors escaping the registration into ImportError.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "module_startup.hpp"
+#include "support/python_interpreter.hpp"
 
 namespace py = pybind11;
 
@@ -17,22 +18,6 @@ namespace {
 
 using ulvo23_xtensor::bindings::python_version_matches;
 using ulvo23_xtensor::bindings::register_guarded;
-
-class InterpreterEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!Py_IsInitialized()) {
-            interpreter_ = std::make_unique<py::scoped_interpreter>();
-        }
-    }
-    void TearDown() override { interpreter_.reset(); }
-
-private:
-    std::unique_ptr<py::scoped_interpreter> interpreter_;
-};
-
-[[maybe_unused]] ::testing::Environment* const kInterpreter =
-    ::testing::AddGlobalTestEnvironment(new InterpreterEnvironment);
 
 // ---- version check -------------------------------------------------------------------------
 

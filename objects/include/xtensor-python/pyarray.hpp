@@ -95,7 +95,8 @@ public:
     // A new C-contiguous array of the expression's shape holding its elements
     // in row-major order (one pass over the expression, no intermediate copy).
     template <class E>
-    pyarray(const xexpression<E>& expression) {  // NOLINT(google-explicit-constructor)
+    pyarray(const xexpression<E>& expression)  // NOLINT(google-explicit-constructor)
+        : m_array(no_array()) {
         const E& e = expression.derived_cast();
         shape_type shape(e.shape().cbegin(), e.shape().cend());
         m_array = new_array(shape);
@@ -203,7 +204,10 @@ private:
     template <typename U, typename SFINAE>
     friend class pybind11::detail::type_caster;
 
-    explicit pyarray(pyarray_detail::null_tag) {}
+    // Holds no array until the caster sets one (and allocates nothing).
+    explicit pyarray(pyarray_detail::null_tag) : m_array(no_array()) {}
+
+    static ndarray_type no_array() { return pybind11::reinterpret_steal<ndarray_type>(pybind11::handle()); }
 
     static ndarray_type new_array(const shape_type& shape) {
         return ndarray_type(pyarray_detail::to_extents(shape));
