@@ -204,14 +204,13 @@ class Catalogue:
         return order
 
 
-def _enumeration(class_name: str, field_name: str, spec, python_names: dict) -> Enumeration:
+def _enumeration(class_name: str, field_name: str, entry: list | dict, python_names: dict) -> Enumeration:
     c_name = "Ulvo23" + class_name + camel(field_name)
     prefix = f"ULVO_{snake(class_name).upper()}_{field_name.upper()}_"
-    if isinstance(spec, list):
-        pairs = list(enumerate(spec))
-        pairs = [(value, name) for value, name in pairs]
-    elif isinstance(spec, dict):
-        pairs = [(value, name) for name, value in spec.items()]
+    if isinstance(entry, list):
+        pairs = list(enumerate(entry))
+    elif isinstance(entry, dict):
+        pairs = [(value, name) for name, value in entry.items()]
     else:
         raise CatalogueError(f"{class_name}.{field_name}: enum is a list or a table")
     members = [
@@ -220,8 +219,8 @@ def _enumeration(class_name: str, field_name: str, spec, python_names: dict) -> 
     return Enumeration(c_name, "Ulvo" + c_name[len("Ulvo23"):], members)
 
 
-def _expand_block(spec: dict) -> list[dict]:
-    block = spec["block"]
+def _expand_block(entry: dict) -> list[dict]:
+    block = entry["block"]
     if block == "message_header":
         return [
             {"name": "header", "record": "TypeHeader"},
@@ -234,7 +233,7 @@ def _expand_block(spec: dict) -> list[dict]:
         ]
     if block == "error_model":
         return [
-            {"name": "error_model", "enum": spec.get("members", ["NONE"])},
+            {"name": "error_model", "enum": entry.get("members", ["NONE"])},
             {"name": "num_error_model_params", "count": "u16"},
             {"name": "error_model_params", "array": "f64", "counted_by": "num_error_model_params"},
         ]
@@ -246,39 +245,39 @@ def _expand_block(spec: dict) -> list[dict]:
     raise CatalogueError(f"unknown block {block}")
 
 
-def _field(class_name: str, spec: dict, shared: dict[str, Enumeration]) -> Field:
-    name = spec["name"]
+def _field(class_name: str, entry: dict, shared: dict[str, Enumeration]) -> Field:
+    name = entry["name"]
     where = f"{class_name}.{name}"
-    if "type" in spec:
-        if spec["type"] == "string":
-            return Field(name, "string", python_cstring=spec.get("python_cstring", False))
-        if spec["type"] not in SCALARS:
-            raise CatalogueError(f"{where}: unknown scalar type {spec['type']}")
-        return Field(name, "scalar", scalar=spec["type"])
-    if "enum" in spec:
-        if isinstance(spec["enum"], str):
-            return Field(name, "enum", enum=shared[spec["enum"]])
-        enum = _enumeration(class_name, name, spec["enum"], spec.get("python_names", {}))
+    if "type" in entry:
+        if entry["type"] == "string":
+            return Field(name, "string", python_cstring=entry.get("python_cstring", False))
+        if entry["type"] not in SCALARS:
+            raise CatalogueError(f"{where}: unknown scalar type {entry['type']}")
+        return Field(name, "scalar", scalar=entry["type"])
+    if "enum" in entry:
+        if isinstance(entry["enum"], str):
+            return Field(name, "enum", enum=shared[entry["enum"]])
+        enum = _enumeration(class_name, name, entry["enum"], entry.get("python_names", {}))
         return Field(name, "enum", enum=enum, owns_enum=True)
-    if "count" in spec:
-        if spec["count"] not in COUNT_TYPES:
+    if "count" in entry:
+        if entry["count"] not in COUNT_TYPES:
             raise CatalogueError(f"{where}: count fields are u8, u16 or u64")
-        return Field(name, "count", scalar=spec["count"])
-    if "record" in spec:
-        if "flag" in spec:
-            return Field(name, "optional", record=spec["record"], flag=spec["flag"])
-        return Field(name, "record", record=spec["record"])
-    if "fixed" in spec:
-        if spec["fixed"] not in FIXED_ELEMENTS or len(spec["shape"]) not in (1, 2):
+        return Field(name, "count", scalar=entry["count"])
+    if "record" in entry:
+        if "flag" in entry:
+            return Field(name, "optional", record=entry["record"], flag=entry["flag"])
+        return Field(name, "record", record=entry["record"])
+    if "fixed" in entry:
+        if entry["fixed"] not in FIXED_ELEMENTS or len(entry["shape"]) not in (1, 2):
             raise CatalogueError(f"{where}: fixed arrays are f64 or f32 of shape [N] or [N, N]")
-        return Field(name, "fixed", scalar=spec["fixed"], shape=tuple(spec["shape"]))
+        return Field(name, "fixed", scalar=entry["fixed"], shape=tuple(entry["shape"]))
     for kind in ("array", "matrix"):
-        if kind in spec:
-            if spec[kind] not in ARRAY_ELEMENTS:
-                raise CatalogueError(f"{where}: unknown element type {spec[kind]}")
-            return Field(name, kind, scalar=spec[kind], counted_by=spec["counted_by"])
-    if "list" in spec:
-        return Field(name, "list", record=spec["list"], counted_by=spec["counted_by"])
+        if kind in entry:
+            if entry[kind] not in ARRAY_ELEMENTS:
+                raise CatalogueError(f"{where}: unknown element type {entry[kind]}")
+            return Field(name, kind, scalar=entry[kind], counted_by=entry["counted_by"])
+    if "list" in entry:
+        return Field(name, "list", record=entry["list"], counted_by=entry["counted_by"])
     raise CatalogueError(f"{where}: unknown field kind")
 
 
@@ -286,35 +285,35 @@ def load(path: str | Path) -> Catalogue:
     with open(path, "rb") as stream:
         data = tomllib.load(stream)
 
-    spec = data["message_type"]
-    message_names = spec["messages"]
-    members = [Member(spec["undefined"], 0, spec["undefined"])]
+    entry = data["message_type"]
+    message_names = entry["messages"]
+    members = [Member(entry["undefined"], 0, entry["undefined"])]
     members += [
         Member(f"ULVO_{snake(name).upper()}", number, f"ULVO_{snake(name).upper()}")
         for number, name in enumerate(message_names, start=1)
     ]
-    members += [Member(name, value, name) for name, value in spec["extended"].items()]
-    message_type = Enumeration(spec["name"], spec["python_name"], members)
+    members += [Member(name, value, name) for name, value in entry["extended"].items()]
+    message_type = Enumeration(entry["name"], entry["python_name"], members)
     shared = {message_type.c_name: message_type}
 
     records: list[Record] = []
-    for record_spec in data["record"]:
-        name = record_spec["name"]
+    for record_entry in data["record"]:
+        name = record_entry["name"]
         fields: list[Field] = []
-        for field_spec in record_spec["fields"]:
-            specs = _expand_block(field_spec) if "block" in field_spec else [field_spec]
-            fields += [_field(name, s, shared) for s in specs]
+        for field_entry in record_entry["fields"]:
+            entries = _expand_block(field_entry) if "block" in field_entry else [field_entry]
+            fields += [_field(name, s, shared) for s in entries]
         record = Record(
             name,
             fields,
             message_number=message_names.index(name) + 1 if name in message_names else None,
-            handwritten_class=record_spec.get("handwritten_class", False),
-            extra_bindings=record_spec.get("extra_bindings"),
+            handwritten_class=record_entry.get("handwritten_class", False),
+            extra_bindings=record_entry.get("extra_bindings"),
         )
         _link_counts(record)
         records.append(record)
 
-    catalogue = Catalogue(records, message_type, message_names, spec["register_before"])
+    catalogue = Catalogue(records, message_type, message_names, entry["register_before"])
     _check_references(catalogue)
     _mark_owners(catalogue)
     return catalogue

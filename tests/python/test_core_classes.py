@@ -10,22 +10,14 @@ import pytest
 
 import ulvo23_xtensor as ulvo
 
+from message_set import header_values
+
 MT = ulvo.UlvoMessageType
 REF = ulvo.UlvoTypeSatnavTimeTimeReference
 RESERVED = ulvo.UlvoTypeIntegrityIntegrityMethod["ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED "]
 
 U16, U32, U64 = 2**16 - 1, 2**32 - 1, 2**64 - 1
 I64_MIN, I64_MAX = -(2**63), 2**63 - 1
-
-
-def header_values(header):
-    return (
-        header.get_message_type(),
-        header.get_vendor_id(),
-        header.get_device_id(),
-        header.get_context_id(),
-        header.get_sequence_id(),
-    )
 
 
 def plain(value):

@@ -13,6 +13,8 @@ import pytest
 
 import ulvo23_xtensor as ulvo
 
+from message_set import header_values
+
 MT = ulvo.UlvoMessageType
 RESERVED = ulvo.UlvoTypeIntegrityIntegrityMethod["ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED "]
 
@@ -129,16 +131,6 @@ ERROR_MODEL_CLASSES = [name for name in CLASSES if any(f[0] == "error_model_para
 
 def make_header(message_type=MT.ULVO_MEASUREMENT_IMU, vendor=11, device=22, context=33, sequence=44):
     return ulvo.TypeHeader(message_type, vendor, device, context, sequence)
-
-
-def header_values(header):
-    return (
-        header.get_message_type(),
-        header.get_vendor_id(),
-        header.get_device_id(),
-        header.get_context_id(),
-        header.get_sequence_id(),
-    )
 
 
 def build(name, header=None, **overrides):
