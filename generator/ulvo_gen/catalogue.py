@@ -183,22 +183,35 @@ class Catalogue:
         raise CatalogueError(f"unknown record {name}")
 
     def registration_order(self) -> list[str]:
-        """Items in module order: 'record:<Name>' or 'enum:message_type'.
+        """Items in module order: 'enums:<Name>' (the enumerations of a
+        record's fields), 'record:<Name>' (its class) or 'enum:message_type'.
 
         Building blocks come first in alphabetical order, then the messages in
-        the order of their numbers. The message-type enumeration is created just
-        before the class named by `register_before`, or where that class would
-        stand when it is not in the catalogue."""
-        present = {r.name for r in self.records}
-        types = sorted(r.name for r in self.records if not r.is_message)
-        order = [f"record:{name}" for name in types]
+        the order of their numbers, each class right after its enumerations.
+        The message-type enumeration is created between the enumerations and
+        the class named by `register_before`, or where that class would stand
+        when it is not in the catalogue."""
+        present = {r.name: r for r in self.records}
+        order: list[str] = []
+
+        def add(name: str) -> None:
+            if present[name].enumerations:
+                order.append(f"enums:{name}")
+            order.append(f"record:{name}")
+
+        for name in sorted(name for name, r in present.items() if not r.is_message):
+            add(name)
         placed = False
         for name in self.message_names:
             if name == self.message_type_before:
+                if name in present and present[name].enumerations:
+                    order.append(f"enums:{name}")
                 order.append("enum:message_type")
                 placed = True
-            if name in present:
-                order.append(f"record:{name}")
+                if name in present:
+                    order.append(f"record:{name}")
+            elif name in present:
+                add(name)
         if not placed:
             order.append("enum:message_type")
         return order

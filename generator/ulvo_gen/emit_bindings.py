@@ -31,6 +31,9 @@ def emit(catalogue: Catalogue) -> dict[str, str]:
         kind, name = item.split(":")
         if kind == "enum":
             calls.append("    register_message_type_enum(m);")
+        elif kind == "enums":
+            calls.append(f"    register_{name}_enumerations(m);")
+            declarations.append(f"void register_{name}_enumerations(pybind11::module_& m);")
         else:
             calls.append(f"    register_{name}(m);")
             declarations.append(f"void register_{name}(pybind11::module_& m);")
@@ -49,6 +52,7 @@ def emit(catalogue: Catalogue) -> dict[str, str]:
         + PRELUDE
         + "// Building blocks in alphabetical order, then the messages in the order of\n"
         + "// their numbers; every class right after the enumerations of its fields.\n"
+        + f"// {catalogue.message_type.python_name} stands just before {catalogue.message_type_before}.\n"
         + "void register_catalogue(py::module_& m)\n{\n"
         + "\n".join(calls)
         + "\n}\n"
@@ -108,8 +112,14 @@ def _class_file(catalogue: Catalogue, record: Record) -> str:
     includes = ['#include "registration.hpp"'] + ["\n".join(group) for group in groups]
 
     base = ", TypeHeader" if record.is_message else ""
-    body = "".join(_enum(enum) + "\n" for enum in record.enumerations)
-    body += f'    py::class_<{name}{base}, py::smart_holder> cls(m, "{name}");\n'
+    enumerations = ""
+    if record.enumerations:
+        enumerations = (
+            f"void register_{name}_enumerations(py::module_& m)\n{{\n"
+            + "\n".join(_enum(enum) for enum in record.enumerations)
+            + "}\n\n"
+        )
+    body = f'    py::class_<{name}{base}, py::smart_holder> cls(m, "{name}");\n'
     body += "\n".join(_init(record)) + "\n"
     for f in record.parameters:
         body += f'    cls.def("get_{f.name}", &{name}::get_{f.name});\n'
@@ -121,6 +131,7 @@ def _class_file(catalogue: Catalogue, record: Record) -> str:
         + "\n\n".join(includes)
         + "\n\n"
         + PRELUDE
+        + enumerations
         + f"void register_{name}(py::module_& m)\n{{\n"
         + body
         + "}\n"

@@ -116,3 +116,32 @@ def test_enumeration_names(catalogue, record, field, c_name, python_name, first_
 )
 def test_function_names(catalogue, record, ending, expected):
     assert catalogue.record(record).function(ending) == expected
+
+
+def test_message_type_enumeration_stands_between_velocity_enumerations_and_class(catalogue_module):
+    # The catalogue may not hold MeasurementVelocity yet: add one to a fresh
+    # copy, with an enumeration of its own, and check the module order.
+    fresh = catalogue_module.load(ROOT / "catalogue" / "messages.toml")
+    order = fresh.registration_order()
+    assert order[-1] == "enum:message_type"
+    assert order.index("record:TypeHeader") < order.index("record:TypeIntegrity")
+
+    velocity = catalogue_module.Record(
+        "MeasurementVelocity",
+        [
+            catalogue_module.Field("header", "record", record="TypeHeader"),
+            catalogue_module.Field(
+                "reference_frame",
+                "enum",
+                enum=catalogue_module.Enumeration("Ulvo23MeasurementVelocityReferenceFrame", "UlvoX", []),
+                owns_enum=True,
+            ),
+        ],
+        message_number=49,
+    )
+    fresh.records.append(velocity)
+    assert fresh.registration_order()[-3:] == [
+        "enums:MeasurementVelocity",
+        "enum:message_type",
+        "record:MeasurementVelocity",
+    ]
