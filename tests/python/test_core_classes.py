@@ -2,14 +2,12 @@
 TypeHeader, TypeTimestamp, TypeSatnavTime, TypeIntegrity and TypeMetadataheader."""
 
 import math
-import subprocess
-import sys
-import textwrap
 
 import pytest
 
 import ulvo23_xtensor as ulvo
 
+from isolation import assert_raises_in_child
 from message_set import header_values
 
 MT = ulvo.UlvoMessageType
@@ -316,20 +314,4 @@ UNINITIALISED = {
 
 @pytest.mark.parametrize("statement", UNINITIALISED.values(), ids=UNINITIALISED.keys())
 def test_uninitialised_instance_raises(statement, module_dir):
-    script = textwrap.dedent(
-        """
-        import sys
-        sys.path.insert(0, sys.argv[1])
-        import ulvo23_xtensor as ulvo
-        try:
-        {body}
-        except (TypeError, ValueError, RuntimeError) as error:
-            print("raised", type(error).__name__)
-        else:
-            print("returned")
-        """
-    ).format(body=textwrap.indent(statement, "    "))
-    result = subprocess.run([sys.executable, "-c", script, str(module_dir)], capture_output=True, text=True,
-                            timeout=60)
-    assert result.returncode == 0, f"interpreter ended with {result.returncode}: {result.stderr[-2000:]}"
-    assert result.stdout.startswith("raised"), result.stdout
+    assert_raises_in_child(module_dir, statement)

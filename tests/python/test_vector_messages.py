@@ -4,15 +4,13 @@ MeasurementDirectionOfMotion3D, MeasurementPositionAttitude and MeasurementImage
 
 import math
 import re
-import subprocess
-import sys
-import textwrap
 
 import numpy as np
 import pytest
 
 import ulvo23_xtensor as ulvo
 
+from isolation import assert_raises_in_child
 from message_set import header_values
 
 MT = ulvo.UlvoMessageType
@@ -638,27 +636,19 @@ UNINITIALISED = {
 }
 
 
+UNINITIALISED_SETUP = """
+header = ulvo.TypeHeader(ulvo.UlvoMessageType.ULVO_MEASUREMENT_IMU, 1, 2, 3, 4)
+stamp = ulvo.TypeTimestamp(5)
+imu_type = ulvo.UlvoMeasurementImuImuType.ULVO_MEASUREMENT_IMU_IMU_TYPE_SAMPLED
+obj = ulvo.MeasurementImu(header, stamp, imu_type, [1.0, 2.0, 3.0], [4.0, 5.0, 6.0], [])
+"""
+
+
 @pytest.mark.parametrize("statement", UNINITIALISED.values(), ids=UNINITIALISED.keys())
 def test_uninitialised_instances_as_arguments_raise(statement, module_dir):
-    script = textwrap.dedent(
-        """
-        import sys
-        sys.path.insert(0, sys.argv[1])
-        import ulvo23_xtensor as ulvo
-        header = ulvo.TypeHeader(ulvo.UlvoMessageType.ULVO_MEASUREMENT_IMU, 1, 2, 3, 4)
-        stamp = ulvo.TypeTimestamp(5)
-        imu_type = ulvo.UlvoMeasurementImuImuType.ULVO_MEASUREMENT_IMU_IMU_TYPE_SAMPLED
-        obj = ulvo.MeasurementImu(header, stamp, imu_type, [1.0, 2.0, 3.0], [4.0, 5.0, 6.0], [])
-        try:
-            {statement}
-        except (TypeError, ValueError, RuntimeError) as error:
-            print("raised", type(error).__name__)
-        else:
-            print("returned")
-        assert obj.get_integrity() == [] and obj.get_vendor_id() == 1
-        """
-    ).format(statement=statement)
-    result = subprocess.run([sys.executable, "-c", script, str(module_dir)], capture_output=True, text=True,
-                            timeout=60)
-    assert result.returncode == 0, f"interpreter ended with {result.returncode}: {result.stderr[-2000:]}"
-    assert result.stdout.startswith("raised"), result.stdout
+    assert_raises_in_child(
+        module_dir,
+        statement,
+        setup=UNINITIALISED_SETUP,
+        after="assert obj.get_integrity() == [] and obj.get_vendor_id() == 1",
+    )
