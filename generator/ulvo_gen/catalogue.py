@@ -294,9 +294,22 @@ def _field(class_name: str, entry: dict, shared: dict[str, Enumeration]) -> Fiel
     raise CatalogueError(f"{where}: unknown field kind")
 
 
+def record_files(path: str | Path) -> list[Path]:
+    """The record files that go with the catalogue file `path`: every
+    records/*.toml beside it, in name order."""
+    return sorted(Path(path).parent.glob("records/*.toml"))
+
+
 def load(path: str | Path) -> Catalogue:
     with open(path, "rb") as stream:
         data = tomllib.load(stream)
+    record_entries = list(data.get("record", []))
+    for record_file in record_files(path):
+        with open(record_file, "rb") as stream:
+            try:
+                record_entries += tomllib.load(stream).get("record", [])
+            except tomllib.TOMLDecodeError as error:
+                raise CatalogueError(f"{record_file.name}: {error}") from error
 
     entry = data["message_type"]
     message_names = entry["messages"]
@@ -310,7 +323,7 @@ def load(path: str | Path) -> Catalogue:
     shared = {message_type.c_name: message_type}
 
     records: list[Record] = []
-    for record_entry in data["record"]:
+    for record_entry in record_entries:
         name = record_entry["name"]
         fields: list[Field] = []
         for field_entry in record_entry["fields"]:
@@ -324,6 +337,8 @@ def load(path: str | Path) -> Catalogue:
             extra_bindings=record_entry.get("extra_bindings"),
         )
         _link_counts(record)
+        if any(r.name == name for r in records):
+            raise CatalogueError(f"{name}: the record is listed twice")
         records.append(record)
 
     catalogue = Catalogue(records, message_type, message_names, entry["register_before"])

@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-BANNER = "Generated from catalogue/messages.toml by generator/generate.py. Do not edit."
+BANNER = "Generated from the message catalogue (catalogue/) by generator/generate.py. Do not edit."
 
 
 def c_banner() -> str:
