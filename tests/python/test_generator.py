@@ -119,29 +119,18 @@ def test_function_names(catalogue, record, ending, expected):
 
 
 def test_message_type_enumeration_stands_between_velocity_enumerations_and_class(catalogue_module):
-    # The catalogue may not hold MeasurementVelocity yet: add one to a fresh
-    # copy, with an enumeration of its own, and check the module order.
     fresh = catalogue_module.load(ROOT / "catalogue" / "messages.toml")
     order = fresh.registration_order()
-    assert order[-1] == "enum:message_type"
-    assert order.index("record:TypeHeader") < order.index("record:TypeIntegrity")
-
-    velocity = catalogue_module.Record(
-        "MeasurementVelocity",
-        [
-            catalogue_module.Field("header", "record", record="TypeHeader"),
-            catalogue_module.Field(
-                "reference_frame",
-                "enum",
-                enum=catalogue_module.Enumeration("Ulvo23MeasurementVelocityReferenceFrame", "UlvoX", []),
-                owns_enum=True,
-            ),
-        ],
-        message_number=49,
-    )
-    fresh.records.append(velocity)
-    assert fresh.registration_order()[-3:] == [
+    assert order[-3:] == [
         "enums:MeasurementVelocity",
         "enum:message_type",
         "record:MeasurementVelocity",
     ]
+    assert order.count("enum:message_type") == 1
+    assert order.index("record:TypeHeader") < order.index("record:TypeIntegrity")
+
+    # Without the class, the enumeration still comes after every other item.
+    fresh.records = [record for record in fresh.records if record.name != "MeasurementVelocity"]
+    order = fresh.registration_order()
+    assert order[-1] == "enum:message_type" and order.count("enum:message_type") == 1
+    assert not any(item.endswith(":MeasurementVelocity") for item in order)

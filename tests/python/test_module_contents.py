@@ -162,6 +162,7 @@ UNBOUND_MEMBERS = [
     "nullptr_check",
     "get_num_integrity",
     "get_num_error_model_params",
+    "get_num_meas",
     "get_image_data_length",
     "get_num_model_coefficients",
 ]
@@ -246,6 +247,17 @@ def test_message_type_follows_everything_before_measurement_velocity():
     for name in before:
         if name in created:
             assert created.index(name) < position, name
+
+
+def test_message_type_stands_directly_before_measurement_velocity():
+    created = list(vars(ulvo))
+    position = created.index("UlvoMessageType")
+    assert created[position - 2 : position + 2] == [
+        "UlvoMeasurementVelocityReferenceFrame",
+        "UlvoMeasurementVelocityErrorModel",
+        "UlvoMessageType",
+        "MeasurementVelocity",
+    ]
 
 
 def test_module_functions_come_last():

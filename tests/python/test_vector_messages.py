@@ -11,10 +11,9 @@ import pytest
 import ulvo23_xtensor as ulvo
 
 from isolation import assert_raises_in_child
+from message_fields import (MT, RESERVED, actual_form, enum_field, error_model_fields, expected_form, integrity,
+                            make_header, nan_safe)
 from message_set import header_values
-
-MT = ulvo.UlvoMessageType
-RESERVED = ulvo.UlvoTypeIntegrityIntegrityMethod["ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED "]
 
 MESSAGE_TYPES = {
     "MeasurementImu": MT.ULVO_MEASUREMENT_IMU,
@@ -27,36 +26,13 @@ MESSAGE_TYPES = {
 }
 
 
-def enum_members(enumeration_name):
-    """First and last member of an enumeration (the same for one-member ones)."""
-    members = list(getattr(ulvo, enumeration_name))
-    return members[0], members[-1]
-
-
 def fixed(shape, offset):
     size = int(np.prod(shape))
     return (np.arange(size, dtype=np.float64) + offset).reshape(shape)
 
 
-def integrity(*values):
-    return [ulvo.TypeIntegrity(RESERVED, value) for value in values]
-
-
 # 6 by 6 covariance whose element (i, j) is 10 i + j.
 COVARIANCE_6X6 = np.fromfunction(lambda i, j: 10 * i + j, (6, 6))
-
-
-def enum_field(class_name, field, camel):
-    first, last = enum_members("Ulvo" + class_name + camel)
-    return (field, "enum", last, first)
-
-
-def error_model_fields(class_name):
-    return [
-        enum_field(class_name, "error_model", "ErrorModel"),
-        ("error_model_params", "counted", np.array([[1.5, -2.0, 3.0], [4.0, np.nan, 6.0]]),
-         np.array([7.0, 8.0])),
-    ]
 
 
 # Per class, the fields after header and time_of_validity, in order:
@@ -127,55 +103,11 @@ CLASSES = list(FIELDS)
 ERROR_MODEL_CLASSES = [name for name in CLASSES if any(f[0] == "error_model_params" for f in FIELDS[name])]
 
 
-def make_header(message_type=MT.ULVO_MEASUREMENT_IMU, vendor=11, device=22, context=33, sequence=44):
-    return ulvo.TypeHeader(message_type, vendor, device, context, sequence)
-
-
 def build(name, header=None, **overrides):
     header = header if header is not None else make_header(MESSAGE_TYPES[name])
     args = [header, ulvo.TypeTimestamp(123456789)]
     args += [overrides.get(field, first) for field, _, first, _ in FIELDS[name]]
     return getattr(ulvo, name)(*args)
-
-
-def expected_form(kind, value):
-    """What the getter of a field of this kind returns for the value it was given."""
-    if kind == "fixed":
-        return ("array", np.float64, value.shape, value.ravel().tolist())
-    if kind == "counted":
-        value = np.asarray(value, dtype=np.float64)
-        return ("array", np.float64, (value.size,), value.ravel().tolist())
-    if kind == "bytes":
-        value = np.asarray(value, dtype=np.uint8)
-        return ("array", np.uint8, (value.size,), value.ravel().tolist())
-    if kind == "list":
-        return ("list", [(e.get_integrity_method(), e.get_integrity_value()) for e in value])
-    if kind == "f64":
-        return ("float", repr(float(value)))
-    return (kind, value)
-
-
-def actual_form(kind, result):
-    if kind in ("fixed", "counted", "bytes"):
-        assert isinstance(result, np.ndarray)
-        return ("array", result.dtype.type, result.shape, result.ravel().tolist())
-    if kind == "list":
-        assert isinstance(result, list) and all(type(e) is ulvo.TypeIntegrity for e in result)
-        return ("list", [(e.get_integrity_method(), e.get_integrity_value()) for e in result])
-    if kind == "f64":
-        assert type(result) is float
-        return ("float", repr(result))
-    if kind == "enum":
-        return (kind, result)
-    assert type(result) is {"u32": int, "bool": bool}[kind]
-    return (kind, result)
-
-
-def nan_safe(form):
-    """NaN compares unequal to itself: compare the textual form of array values."""
-    if form[0] == "array":
-        return form[:3] + (repr(form[3]),)
-    return form
 
 
 def state(obj, name):
