@@ -164,6 +164,8 @@ UNBOUND_MEMBERS = [
     "get_num_error_model_params",
     "get_image_data_length",
     "get_num_model_coefficients",
+    "get_num_position_components",
+    "get_descriptor_size",
 ]
 
 
