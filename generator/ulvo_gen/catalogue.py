@@ -363,6 +363,8 @@ def _link_counts(record: Record) -> None:
             flag = record.field(f.flag)
             if flag.kind != "scalar" or flag.scalar != "bool":
                 raise CatalogueError(f"{record.name}.{f.name}: flag {f.flag} is not a bool")
+            if names.index(flag.name) > names.index(f.name):
+                raise CatalogueError(f"{record.name}.{f.name}: its flag comes after it")
     for f in record.fields:
         if f.kind == "count" and not f.counts:
             raise CatalogueError(f"{record.name}.{f.name}: count field sizes nothing")

@@ -151,21 +151,24 @@ def _flat(expression: str, f: Field) -> str:
     return expression if len(f.shape) == 1 else f"&{expression}[0][0]"
 
 
-def _deep_copy_into(catalogue: Catalogue, target: str, source: str, nested: str, indent: str) -> list[str]:
-    """Statements that make `target` a deep copy of the record `*source`."""
+def _deep_copy_into(
+    catalogue: Catalogue, target: str, source: str, nested: str, indent: str, block: bool = True
+) -> list[str]:
+    """Statements that make `target` a deep copy of the record `*source`; in a
+    block of their own unless `block` is false (the caller's block holds them)."""
     nested_record = catalogue.record(nested)
     if not nested_record.owns_storage:
         return [f"{indent}{target} = *{source};"]
-    return [
-        f"{indent}{{",
-        f"{indent}    Ulvo23{nested}* copy = {nested_record.function('copy')}({source});",
-        f"{indent}    if (copy == NULL) {{",
-        f"{indent}        goto fail;",
-        f"{indent}    }}",
-        f"{indent}    {target} = *copy;",
-        f"{indent}    free(copy);",
-        f"{indent}}}",
+    inner = indent + "    " if block else indent
+    lines = [
+        f"{inner}Ulvo23{nested}* copy = {nested_record.function('copy')}({source});",
+        f"{inner}if (copy == NULL) {{",
+        f"{inner}    goto fail;",
+        f"{inner}}}",
+        f"{inner}{target} = *copy;",
+        f"{inner}free(copy);",
     ]
+    return [f"{indent}{{", *lines, f"{indent}}}"] if block else lines
 
 
 def _new_body(catalogue: Catalogue, record: Record) -> tuple[list[str], bool]:
@@ -181,7 +184,7 @@ def _new_body(catalogue: Catalogue, record: Record) -> tuple[list[str], bool]:
             can_fail |= catalogue.record(f.record).owns_storage
         elif f.kind == "optional":
             lines.append(f"    if ({f.flag}) {{")
-            lines += _deep_copy_into(catalogue, target, f.name, f.record, "        ")
+            lines += _deep_copy_into(catalogue, target, f.name, f.record, "        ", block=False)
             lines.append("    }")
             can_fail |= catalogue.record(f.record).owns_storage
         elif f.kind == "fixed":
@@ -210,7 +213,9 @@ def _new_body(catalogue: Catalogue, record: Record) -> tuple[list[str], bool]:
                     "        }",
                     f"        for (size_t i = 0; i < {f.counted_by}; ++i) {{",
                 ]
-                lines += _deep_copy_into(catalogue, f"{target}[i]", f"&{f.name}[i]", f.record, "            ")
+                lines += _deep_copy_into(
+                    catalogue, f"{target}[i]", f"&{f.name}[i]", f.record, "            ", block=False
+                )
                 lines.append("        }")
             else:
                 lines += [
@@ -262,8 +267,10 @@ def _free_members_body(catalogue: Catalogue, record: Record) -> list[str]:
 
 
 def _copy_argument(f: Field) -> str:
-    if f.kind in ("record", "optional"):
+    if f.kind == "record":
         return f"&source->{f.name}"
+    if f.kind == "optional":
+        return f"source->{f.flag} ? &source->{f.name} : NULL"
     if f.kind == "fixed":
         return _flat(f"source->{f.name}", f)
     return f"source->{f.name}"
@@ -277,7 +284,8 @@ def _source(catalogue: Catalogue, record: Record) -> str:
     out = [c_banner(), f'#include "ulvo23/{record.name}.h"\n', "#include <stdlib.h>\n\n"]
 
     # _new: all or nothing. The record starts zeroed, so releasing it half
-    # filled releases exactly what was made so far.
+    # filled releases exactly what was made so far, and an optional nested
+    # record whose flag is clear stays all zero.
     out.append(f"{t}* {record.function('new')}{params}\n{{\n")
     for f in strings:
         out.append(f"    if ({f.name} == NULL) {{\n        return NULL;\n    }}\n")

@@ -47,8 +47,6 @@ def _check_supported(record: Record) -> None:
     for f in record.fields:
         if f.kind == "count" and len(f.counts) > 1:
             raise NotImplementedError(f"{record.name}.{f.name}: counts shared by several fields")
-        if f.kind == "optional":
-            raise NotImplementedError(f"{record.name}.{f.name}: optional nested records")
         if f.kind in ("array", "matrix") and f.scalar == "i64":
             # The record stores int64_t, the arrays cross as long long: the
             # two differ as types on LP64 targets and need a converting copy.
@@ -171,6 +169,11 @@ def _argument_checks(record: Record) -> list[str]:
         where = f'"{name}", "{f.name}"'
         if f.kind == "record":
             lines.append(f"    {f.name}.nullptr_check();")
+        elif f.kind == "optional":
+            # Read, and required to hold a record, only while the flag is set.
+            lines.append(
+                f"    const auto* {f.name}_record = detail::optional_record_argument({f.flag}, {f.name});"
+            )
         elif f.kind == "fixed":
             lines.append(
                 f"    const auto {f.name}_values = detail::fixed_array_values<{ELEMENT_TYPES[f.scalar]}, "
@@ -210,6 +213,8 @@ def _new_arguments(record: Record) -> list[str]:
             arguments.append(f"static_cast<{f.cpp_scalar}>({size})")
         elif f.kind == "record":
             arguments.append(f"{f.name}.get_ulvo_c()")
+        elif f.kind == "optional":
+            arguments.append(f"{f.name}_record")
         elif f.kind in ("fixed", "array", "matrix"):
             arguments.append(f"{f.name}_values.data()")
         elif f.kind == "list":
@@ -219,12 +224,50 @@ def _new_arguments(record: Record) -> list[str]:
     return arguments
 
 
+def _unflagged_owners(catalogue: Catalogue, record: Record) -> list[Field]:
+    """Optional nested records that can own storage while their flag is clear
+    (stored by the setter then), which the record's `_free_members` leaves alone."""
+    return [f for f in record.fields if f.kind == "optional" and catalogue.record(f.record).owns_storage]
+
+
+def _release_call(catalogue: Catalogue, record: Record, pointer: str) -> str:
+    """How an object releases a record it owns."""
+    if _unflagged_owners(catalogue, record):
+        return f"release({pointer});"
+    return f"{record.function('free')}({pointer});"
+
+
+def _release_function(catalogue: Catalogue, record: Record) -> list[str]:
+    fields = _unflagged_owners(catalogue, record)
+    if not fields:
+        return []
+    names = ", ".join(f.name for f in fields)
+    lines = [
+        "namespace {",
+        "",
+        "// Releases a record that an object owns. A record stored in",
+        f"// {names} while its flag is clear is released",
+        "// too: the record's own _free_members leaves it alone.",
+        f"void release({record.c_type}* record)",
+        "{",
+    ]
+    for f in fields:
+        free_members = catalogue.record(f.record).function("free_members")
+        lines.append(
+            f"    detail::release_unflagged(record->{f.flag}, record->{f.name},\n"
+            f"                              &{free_members});"
+        )
+    lines += [f"    {record.function('free')}(record);", "}", "", "}  // namespace"]
+    return ["\n".join(lines)]
+
+
 def _repoint(record: Record) -> str:
     return f"TypeHeader::reset_ulvo_c(ulvo_c_ != nullptr ? &ulvo_c_->{record.header_path} : nullptr, false);"
 
 
-def _lifecycle(record: Record) -> list[str]:
+def _lifecycle(catalogue: Catalogue, record: Record) -> list[str]:
     name, c_type = record.name, record.c_type
+    release = _release_call(catalogue, record, "ulvo_c_")
     parameters = [f"{parameter_type(f)} {f.name}" for f in record.parameters]
     base_init = "\n    : TypeHeader(nullptr, false)" if record.is_message else ""
     out = []
@@ -275,7 +318,7 @@ def _lifecycle(record: Record) -> list[str]:
     )
     out.append(
         f"{name}::~{name}()\n{{\n"
-        f"    if (ulvo_c_ != nullptr && owner_) {{\n        {record.function('free')}(ulvo_c_);\n    }}\n}}"
+        f"    if (ulvo_c_ != nullptr && owner_) {{\n        {release}\n    }}\n}}"
     )
     out.append(f"{c_type}* {name}::get_ulvo_c() const\n{{\n    return ulvo_c_;\n}}")
     repoint = f"    {_repoint(record)}\n" if record.is_message else ""
@@ -283,7 +326,7 @@ def _lifecycle(record: Record) -> list[str]:
         f"void {name}::reset_ulvo_c({c_type}* ulvo_c, bool owner)\n{{\n"
         f"    // Re-adopting the record already held must not release it first.\n"
         f"    if (ulvo_c_ != nullptr && owner_ && ulvo_c_ != ulvo_c) {{\n"
-        f"        {record.function('free')}(ulvo_c_);\n    }}\n"
+        f"        {release}\n    }}\n"
         f"    ulvo_c_ = ulvo_c;\n    owner_ = owner;\n{repoint}}}"
     )
     out.append(
@@ -313,6 +356,9 @@ def _getter_body(catalogue: Catalogue, record: Record, f: Field) -> str:
     if f.kind == "record":
         copy = catalogue.record(f.record).function("copy")
         return f"return detail::owning<{f.record}>({copy}(&{member}));"
+    if f.kind == "optional":
+        copy = catalogue.record(f.record).function("copy")
+        return f"return detail::optional_record<{f.record}>(ulvo_c_->{f.flag}, {member}, &{copy});"
     if f.kind == "fixed":
         return f"return detail::new_array({_flat(member, f)}, {_shape(f)});"
     if f.kind == "array":
@@ -332,7 +378,9 @@ def _setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
     where = f'"{record.name}", "{f.name}"'
     if f.kind in ("scalar", "enum"):
         return [f"{member} = {f.name};"]
-    if f.kind == "record":
+    if f.kind in ("record", "optional"):
+        # An optional nested record is stored whatever its flag says, and the
+        # flag is left as it is.
         nested = catalogue.record(f.record)
         if not nested.owns_storage:
             return [f"{f.name}.nullptr_check();", f"{member} = *{f.name}.get_ulvo_c();"]
@@ -372,7 +420,7 @@ def _setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
 
 def _source(catalogue: Catalogue, record: Record) -> str:
     name = record.name
-    parts = _lifecycle(record)
+    parts = _release_function(catalogue, record) + _lifecycle(catalogue, record)
     if record.is_message:
         parts += _header_operations(record)
     for f in record.fields:

@@ -165,6 +165,8 @@ UNBOUND_MEMBERS = [
     "get_num_meas",
     "get_image_data_length",
     "get_num_model_coefficients",
+    "get_num_position_components",
+    "get_descriptor_size",
 ]
 
 

@@ -194,6 +194,51 @@ void replace_record(Record& target, const Record& source, Record* (*copy)(const 
     std::free(fresh);
 }
 
+// ---- optional nested records -------------------------------------------------
+//
+// An optional nested record is valid while its bool flag is set. The setter
+// stores a deep copy whatever the flag says (replace_record above: what the
+// field held before is released, flag set or not) and leaves the flag alone;
+// a record made by `_new` or `_copy` holds an all-zero nested record while
+// its flag is clear.
+
+// The record an optional nested argument gives `_new`: a null pointer while
+// the flag is clear (the argument is then neither read nor checked), else the
+// argument's record, which must exist.
+template <class Wrapper>
+auto optional_record_argument(bool flag, const Wrapper& argument) -> decltype(argument.get_ulvo_c())
+{
+    if (!flag) {
+        return nullptr;
+    }
+    argument.nullptr_check();
+    return argument.get_ulvo_c();
+}
+
+// An optional nested record reads as a wrapper owning a copy while its flag is
+// set, and as a wrapper holding no record (its owner flag set) while it is clear.
+template <class Wrapper, class Record>
+Wrapper optional_record(bool flag, const Record& nested, Record* (*copy)(const Record*))
+{
+    if (!flag) {
+        return Wrapper(nullptr, true);
+    }
+    return owning<Wrapper>(copy(&nested));
+}
+
+// Releases what an optional nested record owns while its flag is clear (a
+// record the setter stored then), which the containing record's `_free_members`
+// leaves alone; the field is left all zero. An object calls this on a record
+// it owns just before releasing it.
+template <class Record>
+void release_unflagged(bool flag, Record& nested, void (*free_members)(Record*))
+{
+    if (!flag) {
+        free_members(&nested);
+        std::memset(&nested, 0, sizeof nested);
+    }
+}
+
 // The records of a list argument, as a contiguous array that `_new` can copy
 // from. Every element must hold a record, and the count field of type Count
 // must be able to hold their number.

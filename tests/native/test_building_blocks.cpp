@@ -1,0 +1,646 @@
+// The building blocks: remote point, mounting, image feature, the directions
+// to a point and the satellite-navigation records. Their C layout, their
+// lifecycle functions, and the wrapper classes where they go beyond the other
+// records: the optional image feature of a direction, the square matrix of a
+// remote point, float32 fields, and lists whose elements own storage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <xtensor/xarray.hpp>
+
+#include "support/python_interpreter.hpp"
+#include "ulvo23_xtensor/support.hpp"
+#include "ulvo23_xtensor/ulvo23_xtensor.hpp"
+
+namespace {
+
+using namespace ulvo23_xtensor;
+
+// ---- C layout ------------------------------------------------------------------------------
+//
+// Offsets of members placed one after the other by the platform's C rules
+// (each at the next multiple of its alignment), and the record's size last.
+// The member list follows the documented field order, so the checks hold on
+// any target (x86_64, 32-bit ARM) and fail when a field moves or changes type.
+
+struct Slot {
+    std::size_t size;
+    std::size_t align;
+};
+
+template <class T, std::size_t N = 1>
+constexpr Slot slot()
+{
+    return {sizeof(T) * N, alignof(T)};
+}
+
+constexpr std::size_t round_up(std::size_t value, std::size_t align)
+{
+    return (value + align - 1) / align * align;
+}
+
+template <std::size_t N>
+constexpr std::array<std::size_t, N + 1> c_layout(const std::array<Slot, N>& slots)
+{
+    std::array<std::size_t, N + 1> layout{};
+    std::size_t offset = 0;
+    std::size_t align = 1;
+    for (std::size_t i = 0; i < N; ++i) {
+        offset = round_up(offset, slots[i].align);
+        layout[i] = offset;
+        offset += slots[i].size;
+        align = std::max(align, slots[i].align);
+    }
+    layout[N] = round_up(offset, align);
+    return layout;
+}
+
+using Enum32 = std::int32_t;  // every enumeration is 32 bits wide
+
+#define LAYOUT_AT(layout, Record, member, index) \
+    static_assert(offsetof(Record, member) == (layout)[index], #Record "." #member)
+
+constexpr auto remote_point_layout = c_layout<8>({{slot<std::uint8_t>(), slot<std::uint32_t>(), slot<Enum32>(),
+                                                   slot<double>(), slot<double>(), slot<double>(),
+                                                   slot<std::uint8_t>(), slot<double*>()}});
+LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, included_terms, 0);
+LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, id, 1);
+LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, position_reference_frame, 2);
+LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, position1, 3);
+LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, position2, 4);
+LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, position3, 5);
+LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, num_position_components, 6);
+LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, position_covariance, 7);
+static_assert(sizeof(Ulvo23TypeRemotePoint) == remote_point_layout[8]);
+static_assert(sizeof(Ulvo23TypeRemotePointPositionReferenceFrame) == 4);
+
+constexpr auto mounting_layout =
+    c_layout<4>({{slot<double, 3>(), slot<double, 3>(), slot<double, 4>(), slot<double, 9>()}});
+LAYOUT_AT(mounting_layout, Ulvo23TypeMounting, lever_arm, 0);
+LAYOUT_AT(mounting_layout, Ulvo23TypeMounting, lever_arm_sigma, 1);
+LAYOUT_AT(mounting_layout, Ulvo23TypeMounting, orientation_quaternion, 2);
+LAYOUT_AT(mounting_layout, Ulvo23TypeMounting, orientation_tilt_error_covariance, 3);
+static_assert(sizeof(Ulvo23TypeMounting) == mounting_layout[4]);
+
+constexpr auto image_feature_layout =
+    c_layout<7>({{slot<double>(), slot<double>(), slot<double>(), slot<std::uint16_t>(), slot<std::uint16_t>(),
+                  slot<std::uint16_t>(), slot<std::uint8_t*>()}});
+LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, response, 0);
+LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, orientation, 1);
+LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, size, 2);
+LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, class_id, 3);
+LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, octave, 4);
+LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, descriptor_size, 5);
+LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, descriptor, 6);
+static_assert(sizeof(Ulvo23TypeImageFeature) == image_feature_layout[7]);
+
+constexpr auto direction_2d_layout = c_layout<11>(
+    {{slot<Ulvo23TypeRemotePoint>(), slot<Enum32>(), slot<double>(), slot<double>(), slot<bool>(),
+      slot<Ulvo23TypeImageFeature>(), slot<Enum32>(), slot<std::uint16_t>(), slot<double*>(), slot<std::uint8_t>(),
+      slot<Ulvo23TypeIntegrity*>()}});
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, remote_point, 0);
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, reference, 1);
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, obs, 2);
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, variance, 3);
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, has_observation_characteristics, 4);
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, observation_characteristics, 5);
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, error_model, 6);
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, num_error_model_params, 7);
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, error_model_params, 8);
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, num_integrity, 9);
+LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, integrity, 10);
+static_assert(sizeof(Ulvo23TypeDirection2DToPoint) == direction_2d_layout[11]);
+
+constexpr auto direction_3d_layout = c_layout<11>(
+    {{slot<Ulvo23TypeRemotePoint>(), slot<Enum32>(), slot<double, 2>(), slot<double, 4>(), slot<bool>(),
+      slot<Ulvo23TypeImageFeature>(), slot<Enum32>(), slot<std::uint16_t>(), slot<double*>(), slot<std::uint8_t>(),
+      slot<Ulvo23TypeIntegrity*>()}});
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, remote_point, 0);
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, reference_frame, 1);
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, obs, 2);
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, covariance, 3);
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, has_observation_characteristics, 4);
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, observation_characteristics, 5);
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, error_model, 6);
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, num_error_model_params, 7);
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, error_model_params, 8);
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, num_integrity, 9);
+LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, integrity, 10);
+static_assert(sizeof(Ulvo23TypeDirection3DToPoint) == direction_3d_layout[11]);
+
+// Sixteen and four doubles, one after the other.
+#define DOUBLE_AT(Record, member, index) static_assert(offsetof(Record, member) == (index) * sizeof(double))
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, m_0, 0);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, delta_n, 1);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, e, 2);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, sqrt_a, 3);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, omega_0, 4);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, i_0, 5);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, i_dot, 6);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, omega, 7);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, omega_dot, 8);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_uc, 9);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_us, 10);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_rc, 11);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_rs, 12);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_ic, 13);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_is, 14);
+DOUBLE_AT(Ulvo23TypeKeplerOrbit, t_oe, 15);
+static_assert(sizeof(Ulvo23TypeKeplerOrbit) == 16 * sizeof(double));
+DOUBLE_AT(Ulvo23TypeSatnavClock, t_oc, 0);
+DOUBLE_AT(Ulvo23TypeSatnavClock, af_0, 1);
+DOUBLE_AT(Ulvo23TypeSatnavClock, af_1, 2);
+DOUBLE_AT(Ulvo23TypeSatnavClock, af_2, 3);
+static_assert(sizeof(Ulvo23TypeSatnavClock) == 4 * sizeof(double));
+
+static_assert(sizeof(Ulvo23TypeSatnavSatelliteSystem) == 4 && sizeof(Ulvo23TypeSatnavSignalDescriptor) == 4);
+
+constexpr auto obs_layout = c_layout<19>(
+    {{slot<Ulvo23TypeSatnavSatelliteSystem>(), slot<Ulvo23TypeSatnavSignalDescriptor>(), slot<std::int16_t>(),
+      slot<double>(), slot<double>(), slot<float>(), slot<Enum32>(), slot<double>(), slot<float>(), slot<double>(),
+      slot<float>(), slot<float>(), slot<std::int32_t>(), slot<Enum32>(), slot<bool>(), slot<bool>(), slot<bool>(),
+      slot<std::uint8_t>(), slot<Ulvo23TypeIntegrity*>()}});
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, satellite_system, 0);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, signal_descriptor, 1);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, prn, 2);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, frequency, 3);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, pseudorange, 4);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, pseudorange_variance, 5);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, pseudorange_rate_type, 6);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, pseudorange_rate, 7);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, pseudorange_rate_variance, 8);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, carrier_phase, 9);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, carrier_phase_variance, 10);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, c_n0, 11);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, lock_count, 12);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, iono_correction_source, 13);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, iono_correction_applied, 14);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, tropo_correction_applied, 15);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, signal_bias_correction_applied, 16);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, num_integrity, 17);
+LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, integrity, 18);
+static_assert(sizeof(Ulvo23TypeSatnavObs) == obs_layout[19]);
+
+constexpr auto sv_data_layout = c_layout<11>(
+    {{slot<std::int16_t>(), slot<Ulvo23TypeSatnavSatelliteSystem>(), slot<Enum32>(), slot<Ulvo23TypeSatnavTime>(),
+      slot<Enum32>(), slot<double, 3>(), slot<double, 3>(), slot<double>(), slot<double>(), slot<Enum32>(),
+      slot<float, 4>()}});
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, prn, 0);
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, satellite_system, 1);
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, ephemeris_type, 2);
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, sv_data_time, 3);
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, coordinate_frame, 4);
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, sv_pos, 5);
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, sv_vel, 6);
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, sv_clock_bias, 7);
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, sv_clock_drift, 8);
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, group_delay_enum, 9);
+LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, group_delay_vector, 10);
+static_assert(sizeof(Ulvo23TypeSatnavSvData) == sv_data_layout[11]);
+
+// The signal codes are numbered in their listed order, not by band.
+static_assert(ULVO_TYPE_SATNAV_SIGNAL_DESCRIPTOR_SIGNAL_DESCRIPTOR_L1C == 0);
+static_assert(ULVO_TYPE_SATNAV_SIGNAL_DESCRIPTOR_SIGNAL_DESCRIPTOR_L1B == 27);
+static_assert(ULVO_TYPE_SATNAV_SIGNAL_DESCRIPTOR_SIGNAL_DESCRIPTOR_L1Z == 35);
+static_assert(ULVO_TYPE_SATNAV_SIGNAL_DESCRIPTOR_SIGNAL_DESCRIPTOR_L1D == 45);
+static_assert(ULVO_TYPE_SATNAV_SIGNAL_DESCRIPTOR_SIGNAL_DESCRIPTOR_L1M == 63);
+static_assert(ULVO_TYPE_SATNAV_SIGNAL_DESCRIPTOR_SIGNAL_DESCRIPTOR_L2M == 65);
+
+// ---- helpers -------------------------------------------------------------------------------
+
+std::uint64_t bits(double value)
+{
+    std::uint64_t result;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
+}
+
+std::uint32_t bits(float value)
+{
+    std::uint32_t result;
+    std::memcpy(&result, &value, sizeof result);
+    return result;
+}
+
+constexpr std::uint64_t quiet_nan_f64 = 0x7FF8000000000000ULL;
+constexpr std::uint32_t quiet_nan_f32 = 0x7FC00000U;
+
+bool all_zero(const void* memory, std::size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(memory);
+    return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
+}
+
+const double covariance_3x3[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::uint8_t descriptor_bytes[5] = {10, 20, 30, 40, 250};
+const Ulvo23TypeIntegrity two_entries[2] = {{ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED, 0.5},
+                                            {ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED, 0.25}};
+
+Ulvo23TypeRemotePoint* remote_point_record(std::uint8_t n, const double* covariance)
+{
+    return ulvo23_type_remote_point_new(1, 42, ULVO_TYPE_REMOTE_POINT_POSITION_REFERENCE_FRAME_GEODETIC, 0.5, 1.5, 2.5,
+                                        n, covariance);
+}
+
+template <class F>
+void expect_null_error(F&& call, const std::string& class_name)
+{
+    try {
+        call();
+        ADD_FAILURE() << "no error for " << class_name;
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), class_name + " is holding a null pointer to ULVO-C data!");
+    }
+}
+
+// ---- records ---------------------------------------------------------------------------------
+
+TEST(BuildingBlockRecords, RemotePointCovariance)
+{
+    Ulvo23TypeRemotePoint* point = remote_point_record(3, covariance_3x3);
+    ASSERT_NE(point, nullptr);
+    ASSERT_NE(point->position_covariance, nullptr);
+    EXPECT_TRUE(std::equal(covariance_3x3, covariance_3x3 + 9, point->position_covariance));
+    Ulvo23TypeRemotePoint* copy = ulvo23_type_remote_point_copy(point);
+    ulvo23_type_remote_point_free(point);
+    EXPECT_EQ(copy->num_position_components, 3);
+    EXPECT_TRUE(std::equal(covariance_3x3, covariance_3x3 + 9, copy->position_covariance));
+    EXPECT_EQ(copy->id, 42U);
+    ulvo23_type_remote_point_free(copy);
+
+    // n = 3 with a null covariance: the count stays, there is no storage,
+    // and copying and releasing handle that.
+    Ulvo23TypeRemotePoint* counted = remote_point_record(3, nullptr);
+    EXPECT_EQ(counted->num_position_components, 3);
+    EXPECT_EQ(counted->position_covariance, nullptr);
+    Ulvo23TypeRemotePoint* counted_copy = ulvo23_type_remote_point_copy(counted);
+    EXPECT_EQ(counted_copy->num_position_components, 3);
+    EXPECT_EQ(counted_copy->position_covariance, nullptr);
+    ulvo23_type_remote_point_free(counted_copy);
+    ulvo23_type_remote_point_free(counted);
+
+    Ulvo23TypeRemotePoint* empty = remote_point_record(0, covariance_3x3);
+    EXPECT_EQ(empty->position_covariance, nullptr);
+    ulvo23_type_remote_point_free(empty);
+}
+
+TEST(BuildingBlockRecords, MountingFromNullPointersHoldsQuietNans)
+{
+    Ulvo23TypeMounting* mounting = ulvo23_type_mounting_new(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(mounting, nullptr);
+    static_assert(sizeof(Ulvo23TypeMounting) == 19 * sizeof(double));
+    const auto* elements = reinterpret_cast<const double*>(mounting);
+    for (int i = 0; i < 19; ++i) {
+        EXPECT_EQ(bits(elements[i]), quiet_nan_f64) << i;
+    }
+    ulvo23_type_mounting_free(mounting);
+
+    const double values[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    Ulvo23TypeMounting* partial = ulvo23_type_mounting_new(values, values, nullptr, values);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(partial->lever_arm[i], values[i]);
+        EXPECT_EQ(partial->lever_arm_sigma[i], values[i]);
+    }
+    for (double element : partial->orientation_quaternion) {
+        EXPECT_EQ(bits(element), quiet_nan_f64);
+    }
+    EXPECT_EQ(partial->orientation_tilt_error_covariance[2][1], 8.0);
+    ulvo23_type_mounting_free(partial);
+}
+
+TEST(BuildingBlockRecords, ImageFeatureDescriptor)
+{
+    Ulvo23TypeImageFeature* feature = ulvo23_type_image_feature_new(0.5, 1.0, 2.0, 3, 4, 5, descriptor_bytes);
+    ASSERT_NE(feature->descriptor, nullptr);
+    EXPECT_TRUE(std::equal(descriptor_bytes, descriptor_bytes + 5, feature->descriptor));
+    ulvo23_type_image_feature_free(feature);
+    Ulvo23TypeImageFeature* empty = ulvo23_type_image_feature_new(0.5, 1.0, 2.0, 3, 4, 0, descriptor_bytes);
+    EXPECT_EQ(empty->descriptor, nullptr);
+    ulvo23_type_image_feature_free(empty);
+}
+
+TEST(BuildingBlockRecords, DirectionWithFlagClearHoldsNoFeature)
+{
+    Ulvo23TypeRemotePoint* point = remote_point_record(3, covariance_3x3);
+    Ulvo23TypeDirection2DToPoint* direction = ulvo23_type_direction_2d_to_point_new(
+        point, ULVO_TYPE_DIRECTION_2D_TO_POINT_REFERENCE_ELEVATION, 0.25, 0.01, false, nullptr,
+        ULVO_TYPE_DIRECTION_2D_TO_POINT_ERROR_MODEL_NONE, 0, nullptr, 2, two_entries);
+    ulvo23_type_remote_point_free(point);
+    ASSERT_NE(direction, nullptr);
+    EXPECT_FALSE(direction->has_observation_characteristics);
+    EXPECT_TRUE(all_zero(&direction->observation_characteristics, sizeof(Ulvo23TypeImageFeature)));
+    EXPECT_EQ(direction->remote_point.position_covariance[8], 9.0);
+    ASSERT_EQ(direction->num_integrity, 2);
+    EXPECT_EQ(direction->integrity[1].integrity_value, 0.25);
+
+    Ulvo23TypeDirection2DToPoint* copy = ulvo23_type_direction_2d_to_point_copy(direction);
+    ulvo23_type_direction_2d_to_point_free(direction);
+    EXPECT_FALSE(copy->has_observation_characteristics);
+    EXPECT_TRUE(all_zero(&copy->observation_characteristics, sizeof(Ulvo23TypeImageFeature)));
+    EXPECT_EQ(copy->remote_point.position_covariance[0], 1.0);
+    ulvo23_type_direction_2d_to_point_free(copy);
+}
+
+TEST(BuildingBlockRecords, DirectionWithFlagSetHoldsItsOwnFeature)
+{
+    Ulvo23TypeRemotePoint* point = remote_point_record(0, nullptr);
+    Ulvo23TypeImageFeature* feature = ulvo23_type_image_feature_new(0.5, 1.0, 2.0, 3, 4, 5, descriptor_bytes);
+    const double obs[2] = {0.1, 0.2};
+    Ulvo23TypeDirection3DToPoint* direction = ulvo23_type_direction_3d_to_point_new(
+        point, ULVO_TYPE_DIRECTION_3D_TO_POINT_REFERENCE_FRAME_PIXEL, obs, nullptr, true, feature,
+        ULVO_TYPE_DIRECTION_3D_TO_POINT_ERROR_MODEL_NONE, 0, nullptr, 0, two_entries);
+    Ulvo23TypeDirection3DToPoint* copy = ulvo23_type_direction_3d_to_point_copy(direction);
+    ulvo23_type_image_feature_free(feature);
+    ulvo23_type_remote_point_free(point);
+    ulvo23_type_direction_3d_to_point_free(direction);
+
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->has_observation_characteristics);
+    ASSERT_EQ(copy->observation_characteristics.descriptor_size, 5);
+    EXPECT_TRUE(std::equal(descriptor_bytes, descriptor_bytes + 5, copy->observation_characteristics.descriptor));
+    EXPECT_EQ(copy->observation_characteristics.octave, 4);
+    EXPECT_EQ(copy->obs[1], 0.2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bits(copy->covariance[i / 2][i % 2]), quiet_nan_f64);
+    }
+    EXPECT_EQ(copy->integrity, nullptr);  // count 0: no list whatever the pointer
+    ulvo23_type_direction_3d_to_point_free(copy);
+}
+
+TEST(BuildingBlockRecords, SatnavObservation)
+{
+    const Ulvo23TypeSatnavSatelliteSystem system = {ULVO_TYPE_SATNAV_SATELLITE_SYSTEM_SATELLITE_SYSTEM_SYS_QZSS};
+    const Ulvo23TypeSatnavSignalDescriptor signal = {ULVO_TYPE_SATNAV_SIGNAL_DESCRIPTOR_SIGNAL_DESCRIPTOR_L2M};
+    Ulvo23TypeSatnavObs* obs = ulvo23_type_satnav_obs_new(
+        &system, &signal, -7, 1575.42e6, 2.2e7, 0.1F, ULVO_TYPE_SATNAV_OBS_PSEUDORANGE_RATE_TYPE_PSR_RATE_DELTA_RANGE,
+        0.1, 0.1F, 0.1, 0.1F, 0.1F, -3, ULVO_TYPE_SATNAV_OBS_IONO_CORRECTION_SOURCE_MEASURED, true, false, true, 3,
+        nullptr);
+    ASSERT_NE(obs, nullptr);
+    EXPECT_EQ(obs->signal_descriptor.signal_descriptor, 65);
+    EXPECT_EQ(obs->pseudorange_variance, 0.1F);
+    EXPECT_EQ(obs->pseudorange_rate, 0.1);
+    EXPECT_EQ(obs->num_integrity, 3);
+    EXPECT_EQ(obs->integrity, nullptr);
+    Ulvo23TypeSatnavObs* copy = ulvo23_type_satnav_obs_copy(obs);
+    EXPECT_EQ(copy->num_integrity, 3);
+    EXPECT_EQ(copy->integrity, nullptr);
+    EXPECT_EQ(copy->c_n0, 0.1F);
+    EXPECT_EQ(copy->prn, -7);
+    ulvo23_type_satnav_obs_free(copy);
+    ulvo23_type_satnav_obs_free(obs);
+}
+
+TEST(BuildingBlockRecords, SvDataFixedArraysFromNullAreQuietNans)
+{
+    const Ulvo23TypeSatnavSatelliteSystem system = {ULVO_TYPE_SATNAV_SATELLITE_SYSTEM_SATELLITE_SYSTEM_SYS_GPS};
+    Ulvo23TypeSatnavTime time = {2000, 0.5, ULVO_TYPE_SATNAV_TIME_TIME_REFERENCE_TIME_GPS};
+    Ulvo23TypeSatnavSvData* data = ulvo23_type_satnav_sv_data_new(
+        12, &system, ULVO_TYPE_SATNAV_SV_DATA_EPHEMERIS_TYPE_GPS_CNAV, &time, ULVO_TYPE_SATNAV_SV_DATA_COORDINATE_FRAME_PZ90,
+        nullptr, nullptr, 1e-5, 1e-9, ULVO_TYPE_SATNAV_SV_DATA_GROUP_DELAY_ENUM_TGD_LNAV, nullptr);
+    ASSERT_NE(data, nullptr);
+    time.week_number = 1;  // the record holds its own copy
+    EXPECT_EQ(data->sv_data_time.week_number, 2000);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bits(data->sv_pos[i]), quiet_nan_f64);
+        EXPECT_EQ(bits(data->sv_vel[i]), quiet_nan_f64);
+    }
+    for (float element : data->group_delay_vector) {
+        EXPECT_EQ(bits(element), quiet_nan_f32);
+    }
+    // The class hands the pattern on in its float32 array.
+    TypeSatnavSvData object(data, true);
+    const xt::pyarray<float> delays = object.get_group_delay_vector();
+    ASSERT_EQ(delays.shape(), (std::vector<std::size_t>{4}));
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(bits(delays(i)), quiet_nan_f32);
+    }
+}
+
+// ---- the optional image feature of a direction ----------------------------------------------
+
+xt::pyarray<unsigned char> bytes(std::size_t count, unsigned char first)
+{
+    std::vector<unsigned char> values(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        values[i] = static_cast<unsigned char>(first + i);
+    }
+    return xt::pyarray<unsigned char>(xt::adapt(values, std::vector<std::size_t>{count}));
+}
+
+TypeImageFeature feature(std::size_t descriptor_size, unsigned char first = 1)
+{
+    return TypeImageFeature(0.5, 1.5, 2.5, 7, 8, bytes(descriptor_size, first));
+}
+
+TypeRemotePoint remote_point()
+{
+    return TypeRemotePoint(1, 2, ULVO_TYPE_REMOTE_POINT_POSITION_REFERENCE_FRAME_NONE, 1.0, 2.0, 3.0,
+                           xt::pyarray<double>(xt::xarray<double>{{1.0, 0.5}, {0.5, 2.0}}));
+}
+
+std::vector<TypeIntegrity> integrity(std::size_t count)
+{
+    return std::vector<TypeIntegrity>(count, TypeIntegrity(ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED, 0.5));
+}
+
+TypeDirection2DToPoint direction(bool flag, TypeImageFeature characteristics)
+{
+    return TypeDirection2DToPoint(remote_point(), ULVO_TYPE_DIRECTION_2D_TO_POINT_REFERENCE_SENSOR, 0.1, 0.2, flag,
+                                  std::move(characteristics), ULVO_TYPE_DIRECTION_2D_TO_POINT_ERROR_MODEL_NONE,
+                                  xt::pyarray<double>(xt::xarray<double>{1.0, 2.0, 3.0}), integrity(2));
+}
+
+TypeImageFeature no_feature()
+{
+    return TypeImageFeature(nullptr, true);
+}
+
+std::vector<unsigned char> descriptor_of(const TypeImageFeature& f)
+{
+    const auto array = f.get_descriptor();
+    std::vector<unsigned char> out(array.size());
+    if (!out.empty()) {
+        array.copy_to(out.data());
+    }
+    return out;
+}
+
+TEST(OptionalFeature, FlagClearReadsAsNoRecordAndCopiesAsClear)
+{
+    // With the flag clear the feature argument is not read: one holding no record is fine.
+    TypeDirection2DToPoint d = direction(false, no_feature());
+    EXPECT_FALSE(d.get_has_observation_characteristics());
+    expect_null_error([&] { d.get_observation_characteristics().get_response(); }, "TypeImageFeature");
+    const TypeDirection2DToPoint copy(d);
+    EXPECT_FALSE(copy.get_has_observation_characteristics());
+    EXPECT_EQ(copy.get_observation_characteristics().get_ulvo_c(), nullptr);
+    EXPECT_EQ(copy.get_num_error_model_params(), 3);
+    EXPECT_EQ(copy.get_num_integrity(), 2);
+
+    // With the flag set it is read, and must hold one; nothing is built.
+    expect_null_error([&] { direction(true, no_feature()); }, "TypeImageFeature");
+}
+
+TEST(OptionalFeature, FlagSetHoldsAnIndependentCopy)
+{
+    TypeImageFeature given = feature(16);
+    TypeDirection3DToPoint d(remote_point(), ULVO_TYPE_DIRECTION_3D_TO_POINT_REFERENCE_FRAME_SINE_SPACE,
+                             xt::pyarray<double>(xt::xarray<double>{0.1, 0.2}),
+                             xt::pyarray<double>(xt::xarray<double>{{1.0, 0.0}, {0.0, 1.0}}), true, given,
+                             ULVO_TYPE_DIRECTION_3D_TO_POINT_ERROR_MODEL_NONE, xt::pyarray<double>(), integrity(0));
+    given.set_descriptor(bytes(2, 99));
+    given.reset_ulvo_c(nullptr, false);  // the feature passed in is gone
+    TypeImageFeature read = d.get_observation_characteristics();
+    ASSERT_EQ(read.get_descriptor_size(), 16);
+    read.set_descriptor(bytes(1, 0));
+    const TypeDirection3DToPoint copy(d);
+    d.set_observation_characteristics(feature(3));
+    EXPECT_EQ(descriptor_of(d.get_observation_characteristics()), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_EQ(descriptor_of(copy.get_observation_characteristics()), descriptor_of(feature(16)));
+    EXPECT_EQ(copy.get_num_error_model_params(), 0);
+}
+
+// A feature stored while the flag is clear stays invisible, is released with
+// the object whatever releases it, and is replaced (the old one released) by
+// the next one stored. The leak checker of the sanitizer run sees any that is lost.
+TEST(OptionalFeature, FeatureStoredWhileFlagClearIsReleased)
+{
+    {
+        TypeDirection2DToPoint d = direction(false, no_feature());
+        d.set_observation_characteristics(feature(32));
+        d.set_observation_characteristics(feature(8));  // releases the 32 bytes
+        EXPECT_FALSE(d.get_has_observation_characteristics());
+        EXPECT_EQ(d.get_observation_characteristics().get_ulvo_c(), nullptr);
+        const TypeDirection2DToPoint copy(d);  // the copy does not take it
+        EXPECT_FALSE(copy.get_has_observation_characteristics());
+        TypeDirection2DToPoint flagged(copy);
+        flagged.set_has_observation_characteristics(true);
+        EXPECT_EQ(flagged.get_observation_characteristics().get_descriptor_size(), 0);
+        d.set_has_observation_characteristics(true);
+        EXPECT_EQ(descriptor_of(d.get_observation_characteristics()), descriptor_of(feature(8)));
+        d.set_has_observation_characteristics(false);
+    }  // destructor
+
+    TypeDirection2DToPoint reset = direction(false, no_feature());
+    reset.set_observation_characteristics(feature(4));
+    reset.reset_ulvo_c(nullptr, false);
+
+    TypeDirection2DToPoint assigned = direction(false, no_feature());
+    assigned.set_observation_characteristics(feature(4));
+    assigned = direction(true, feature(2));  // move assignment
+    assigned.set_has_observation_characteristics(false);
+    const TypeDirection2DToPoint source = direction(false, no_feature());
+    assigned = source;  // copy assignment
+    EXPECT_FALSE(assigned.get_has_observation_characteristics());
+
+    // A record the object only borrows is left to its owner.
+    Ulvo23TypeDirection2DToPoint* record = ulvo23_type_direction_2d_to_point_copy(source.get_ulvo_c());
+    {
+        TypeDirection2DToPoint borrowed(record, false);
+        borrowed.set_observation_characteristics(feature(4));
+    }
+    EXPECT_EQ(record->observation_characteristics.descriptor_size, 4);
+    TypeDirection2DToPoint owner(record, true);
+}
+
+TEST(OptionalFeature, FlagSetWithoutAStoredFeatureReadsAllZero)
+{
+    TypeDirection3DToPoint d(remote_point(), ULVO_TYPE_DIRECTION_3D_TO_POINT_REFERENCE_FRAME_AZ_EL,
+                             xt::pyarray<double>({2}), xt::pyarray<double>({2, 2}), false, no_feature(),
+                             ULVO_TYPE_DIRECTION_3D_TO_POINT_ERROR_MODEL_NONE, xt::pyarray<double>(), integrity(0));
+    d.set_has_observation_characteristics(true);
+    const TypeImageFeature f = d.get_observation_characteristics();
+    EXPECT_EQ(f.get_response(), 0.0);
+    EXPECT_EQ(f.get_class_id(), 0);
+    EXPECT_EQ(f.get_descriptor_size(), 0);
+    EXPECT_EQ(f.get_descriptor().shape(), (std::vector<std::size_t>{0}));
+}
+
+// ---- the other kinds ---------------------------------------------------------------------------
+
+TEST(BuildingBlockObjects, RemotePointMatrixAndCountGetters)
+{
+    TypeRemotePoint point = remote_point();
+    EXPECT_EQ(point.get_num_position_components(), 2);
+    point.set_position_covariance(xt::pyarray<double>({3, 3}));
+    EXPECT_EQ(point.get_num_position_components(), 3);
+    EXPECT_THROW(point.set_position_covariance(xt::pyarray<double>({2, 3})), std::invalid_argument);
+    EXPECT_THROW(point.set_position_covariance(xt::pyarray<double>({256, 256})), std::length_error);
+    EXPECT_EQ(point.get_num_position_components(), 3);
+    point.set_position_covariance(xt::pyarray<double>({9}));
+    EXPECT_EQ(point.get_num_position_components(), 0);
+    EXPECT_EQ(point.get_position_covariance().shape(), (std::vector<std::size_t>{0, 0}));
+
+    // A direction's embedded point owns its matrix: replacing it releases the old one.
+    TypeDirection2DToPoint d = direction(false, no_feature());
+    d.set_remote_point(TypeRemotePoint(3, 4, ULVO_TYPE_REMOTE_POINT_POSITION_REFERENCE_FRAME_GEODETIC, 0.0, 0.0, 0.0,
+                                       xt::pyarray<double>({3, 3})));
+    EXPECT_EQ(d.get_remote_point().get_num_position_components(), 3);
+    EXPECT_EQ(d.get_num_integrity(), 2);
+
+    TypeImageFeature f = feature(0);
+    EXPECT_EQ(f.get_descriptor_size(), 0);
+    EXPECT_THROW(f.set_descriptor(xt::pyarray<unsigned char>({65536})), std::length_error);
+    f.set_descriptor(xt::pyarray<unsigned char>({4, 8}));
+    EXPECT_EQ(f.get_descriptor_size(), 32);
+
+    TypeSatnavObs obs(TypeSatnavSatelliteSystem(ULVO_TYPE_SATNAV_SATELLITE_SYSTEM_SATELLITE_SYSTEM_SYS_BEIDOU),
+                      TypeSatnavSignalDescriptor(ULVO_TYPE_SATNAV_SIGNAL_DESCRIPTOR_SIGNAL_DESCRIPTOR_L5Q), 3, 1.0, 2.0,
+                      0.1F, ULVO_TYPE_SATNAV_OBS_PSEUDORANGE_RATE_TYPE_PSR_RATE_DOPPLER, 3.0, 0.2F, 4.0, 0.3F, 45.5F,
+                      9, ULVO_TYPE_SATNAV_OBS_IONO_CORRECTION_SOURCE_MODELED, true, true, false, integrity(3));
+    EXPECT_EQ(obs.get_num_integrity(), 3);
+    EXPECT_EQ(obs.get_pseudorange_variance(), 0.1F);
+    EXPECT_THROW(obs.set_integrity(integrity(256)), std::length_error);
+    EXPECT_EQ(obs.get_num_integrity(), 3);
+}
+
+// A list whose elements own storage, through the helpers every generated list
+// field uses: each element's point matrix, parameters, integrity list and
+// feature are deep copies, replaced and released element by element.
+TEST(BuildingBlockObjects, ListOfElementsOwningStorage)
+{
+    std::vector<TypeDirection2DToPoint> elements;
+    elements.push_back(direction(true, feature(16)));
+    elements.push_back(direction(false, no_feature()));
+    elements[1].set_observation_characteristics(feature(8));  // stored while clear: not part of a copy
+
+    Ulvo23TypeDirection2DToPoint* storage = nullptr;
+    std::uint8_t count = 0;
+    const auto copy = &ulvo23_type_direction_2d_to_point_copy;
+    const auto free_members = &ulvo23_type_direction_2d_to_point_free_members;
+    detail::replace_list(storage, count, detail::list_records<std::uint8_t>(elements, "List", "directions"), copy,
+                         free_members);
+    ASSERT_EQ(count, 2);
+    elements.clear();
+
+    std::vector<TypeDirection2DToPoint> read = detail::list_copies<TypeDirection2DToPoint>(storage, count, copy);
+    ASSERT_EQ(read.size(), 2U);
+    EXPECT_EQ(read[0].get_observation_characteristics().get_descriptor_size(), 16);
+    EXPECT_EQ(read[0].get_remote_point().get_num_position_components(), 2);
+    EXPECT_EQ(read[1].get_num_integrity(), 2);
+    read[1].set_has_observation_characteristics(true);
+    EXPECT_EQ(read[1].get_observation_characteristics().get_descriptor_size(), 0);
+
+    std::vector<TypeDirection2DToPoint> holding_none;
+    holding_none.push_back(direction(false, no_feature()));
+    holding_none.push_back(TypeDirection2DToPoint(nullptr, true));
+    expect_null_error([&] { detail::list_records<std::uint8_t>(holding_none, "List", "directions"); },
+                      "TypeDirection2DToPoint");
+
+    detail::replace_list(storage, count, detail::list_records<std::uint8_t>(read, "List", "directions"), copy,
+                         free_members);
+    EXPECT_EQ(storage[1].has_observation_characteristics, true);
+    detail::replace_list(storage, count, std::vector<Ulvo23TypeDirection2DToPoint>{}, copy, free_members);
+    EXPECT_EQ(storage, nullptr);
+    EXPECT_EQ(count, 0);
+}
+
+}  // namespace
