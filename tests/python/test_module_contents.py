@@ -164,6 +164,7 @@ UNBOUND_MEMBERS = [
     "get_num_error_model_params",
     "get_image_data_length",
     "get_num_model_coefficients",
+    "get_num_obs",
 ]
 
 
