@@ -440,14 +440,19 @@ def _shared_setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[
         new_count, values = "records.size()", "records"
     if f.keeps_count:
         unit = {"array": "elements", "matrix": "rows", "list": "entries"}[f.kind]
-        lines += [
-            f"detail::replace_keeping_count({count}, {new_count}, {_shared_member(catalogue, f)}, {values},",
-            f'                              {where}, "{count_field.name}", "{unit}");',
+        indent = " " * len("detail::replace_keeping_count(")
+        return lines + [
+            f"detail::replace_keeping_count({count}, {new_count},",
+            f"{indent}{_shared_member(catalogue, f)}, {values},",
+            f'{indent}{where}, "{count_field.name}", "{unit}");',
         ]
-        return lines
+    # The member itself and its new values, then the members it releases
+    # when the count changes.
     others = [_shared_member(catalogue, record.field(name)) for name in count_field.counts if name != f.name]
-    lines.append(f"detail::replace_shared({count}, {new_count}, {_shared_member(catalogue, f)}, {values},")
-    lines += [f"                       {other}," for other in others]
+    indent = " " * len("detail::replace_shared(")
+    lines.append(f"detail::replace_shared({count}, {new_count},")
+    lines.append(f"{indent}{_shared_member(catalogue, f)}, {values},")
+    lines += [f"{indent}{other}," for other in others]
     lines[-1] = lines[-1][:-1] + ");"
     return lines
 
