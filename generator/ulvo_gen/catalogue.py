@@ -171,10 +171,6 @@ class Record:
         return count if count.is_shared_count else None
 
     @property
-    def has_shared_count(self) -> bool:
-        return any(f.is_shared_count for f in self.fields)
-
-    @property
     def enumerations(self) -> list[Enumeration]:
         return [f.enum for f in self.fields if f.kind == "enum" and f.owns_enum]
 

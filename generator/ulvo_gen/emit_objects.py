@@ -387,10 +387,10 @@ def _setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
         ]
     if f.kind == "string":
         return [f"detail::replace_string({member}, {f.name});"]
-    count = f"ulvo_c_->{f.counted_by}"
-    count_type = _count_type(record, f)
     if record.shared_count(f) is not None:
         return _shared_setter_body(catalogue, record, f)
+    count = f"ulvo_c_->{f.counted_by}"
+    count_type = _count_type(record, f)
     if f.kind == "array":
         return [
             f"const auto values = detail::counted_array_values<{count_type}>({f.name}, {where});",

@@ -2,8 +2,9 @@
 // crossing of every field kind between records and wrapper values.
 //
 // Arguments are checked completely before a record is touched, so a failing
-// constructor or setter changes nothing: wrong fixed-array shapes and
-// non-square matrices are std::invalid_argument, arrays and lists longer than
+// constructor or setter changes nothing: wrong fixed-array shapes,
+// non-square matrices and members whose length disagrees with a count they
+// share are std::invalid_argument, arrays and lists longer than
 // their count field can hold are std::length_error, wrapper arguments that
 // hold no record raise their class's null-pointer error, and storage that
 // cannot be allocated is std::bad_alloc.
