@@ -16,6 +16,14 @@ std::string shape_text(const std::vector<std::size_t>& shape)
     return text + "}";
 }
 
+void throw_shared_length(const char* class_name, const char* field_name, const char* count_name,
+                         std::size_t count, const std::string& expected, std::size_t given)
+{
+    throw std::invalid_argument(std::string(class_name) + "." + field_name + " takes " + expected + " (" +
+                                count_name + " = " + std::to_string(count) + ") or none, not " +
+                                std::to_string(given));
+}
+
 std::string string_value(const char* stored, const char* class_name, const char* field_name)
 {
     if (stored == nullptr) {

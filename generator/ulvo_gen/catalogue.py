@@ -87,6 +87,8 @@ class Field:
     shape: tuple[int, ...] = ()
     counted_by: str | None = None
     counts: list[str] = dataclass_field(default_factory=list)  # count fields: what they size
+    leader: str | None = None  # count fields: the sized field whose argument sets the count
+    keeps_count: bool = False  # member of a shared count whose setter never changes it
     python_cstring: bool = False
 
     @property
@@ -108,6 +110,11 @@ class Field:
     def is_parameter(self) -> bool:
         """Whether the field is a parameter of the wrapper's field constructor."""
         return self.kind != "count"
+
+    @property
+    def is_shared_count(self) -> bool:
+        """Whether this count field sizes several arrays or lists."""
+        return self.kind == "count" and len(self.counts) > 1
 
 
 @dataclass
@@ -155,6 +162,13 @@ class Record:
             if f.name == name:
                 return f
         raise CatalogueError(f"{self.name}: no field {name}")
+
+    def shared_count(self, f: Field) -> Field | None:
+        """The count field of `f` when that count is shared by several fields."""
+        if f.counted_by is None:
+            return None
+        count = self.field(f.counted_by)
+        return count if count.is_shared_count else None
 
     @property
     def enumerations(self) -> list[Enumeration]:
@@ -275,7 +289,7 @@ def _field(class_name: str, entry: dict, shared: dict[str, Enumeration]) -> Fiel
     if "count" in entry:
         if entry["count"] not in COUNT_TYPES:
             raise CatalogueError(f"{where}: count fields are u8, u16 or u64")
-        return Field(name, "count", scalar=entry["count"])
+        return Field(name, "count", scalar=entry["count"], leader=entry.get("leader"))
     if "record" in entry:
         if "flag" in entry:
             return Field(name, "optional", record=entry["record"], flag=entry["flag"])
@@ -288,9 +302,11 @@ def _field(class_name: str, entry: dict, shared: dict[str, Enumeration]) -> Fiel
         if kind in entry:
             if entry[kind] not in ARRAY_ELEMENTS:
                 raise CatalogueError(f"{where}: unknown element type {entry[kind]}")
-            return Field(name, kind, scalar=entry[kind], counted_by=entry["counted_by"])
+            return Field(name, kind, scalar=entry[kind], counted_by=entry["counted_by"],
+                         keeps_count=entry.get("keeps_count", False))
     if "list" in entry:
-        return Field(name, "list", record=entry["list"], counted_by=entry["counted_by"])
+        return Field(name, "list", record=entry["list"], counted_by=entry["counted_by"],
+                     keeps_count=entry.get("keeps_count", False))
     raise CatalogueError(f"{where}: unknown field kind")
 
 
@@ -368,6 +384,19 @@ def _link_counts(record: Record) -> None:
     for f in record.fields:
         if f.kind == "count" and not f.counts:
             raise CatalogueError(f"{record.name}.{f.name}: count field sizes nothing")
+        if f.kind == "count":
+            # A count sizing one field follows that field; a shared count names
+            # the field whose constructor argument sets it.
+            if f.leader is None and f.is_shared_count:
+                raise CatalogueError(f"{record.name}.{f.name}: a shared count names its leader")
+            if f.leader is not None and f.leader not in f.counts:
+                raise CatalogueError(f"{record.name}.{f.name}: leader {f.leader} is not counted by it")
+            f.leader = f.leader or f.counts[0]
+    for f in record.fields:
+        if f.keeps_count:
+            count = record.shared_count(f)
+            if count is None or count.leader == f.name:
+                raise CatalogueError(f"{record.name}.{f.name}: keeps_count is for the followers of a shared count")
     if record.is_message:
         first = record.fields[0]
         expected = "TypeMetadataheader" if record.group == "metadata" else "TypeHeader"

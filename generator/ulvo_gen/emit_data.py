@@ -68,6 +68,8 @@ def member_declaration(record: Record, f: Field) -> str:
 
 
 def member_comment(record: Record, f: Field) -> str:
+    if f.kind == "count" and f.is_shared_count:
+        return f"  /* count shared by {', '.join(f.counts)} */"
     if f.kind == "count":
         return f"  /* element count of {', '.join(f.counts)} */"
     if f.kind == "optional":

@@ -29,7 +29,6 @@ def emit(catalogue: Catalogue) -> dict[str, str]:
     for record in catalogue.records:
         if record.handwritten_class:
             continue
-        _check_supported(record)
         files[f"include/ulvo23_xtensor/{record.name}.hpp"] = _header(catalogue, record)
         files[f"objects/{record.name}.cpp"] = _source(catalogue, record)
     includes = "".join(f'#include "ulvo23_xtensor/{r.name}.hpp"\n' for r in catalogue.records)
@@ -41,16 +40,6 @@ def emit(catalogue: Catalogue) -> dict[str, str]:
         + "\n#endif  // ULVO23_XTENSOR_CLASSES_HPP\n"
     )
     return files
-
-
-def _check_supported(record: Record) -> None:
-    for f in record.fields:
-        if f.kind == "count" and len(f.counts) > 1:
-            raise NotImplementedError(f"{record.name}.{f.name}: counts shared by several fields")
-        if f.kind in ("array", "matrix") and f.scalar == "i64":
-            # The record stores int64_t, the arrays cross as long long: the
-            # two differ as types on LP64 targets and need a converting copy.
-            raise NotImplementedError(f"{record.name}.{f.name}: arrays of 64-bit integers")
 
 
 # --- types ----------------------------------------------------------------
@@ -161,39 +150,71 @@ def _header(catalogue: Catalogue, record: Record) -> str:
 # --- definitions --------------------------------------------------------------
 
 
+def _shared_follower_values(record: Record, f: Field) -> str:
+    """Field constructor: gathering a member of a shared count that does not lead it."""
+    where = f'"{record.name}", "{f.name}", "{f.counted_by}"'
+    if f.kind == "list":
+        return f"    const auto {f.name}_records = detail::shared_list_records({f.name}, {f.counted_by}, {where});"
+    return f"    const auto {f.name}_values = detail::shared_{f.kind}_values({f.name}, {f.counted_by}, {where});"
+
+
+def _leader_size(leader: Field) -> str:
+    """The count a leading member's gathered argument gives."""
+    if leader.kind == "list":
+        return f"{leader.name}_records.size()"
+    if leader.kind == "matrix":
+        return f"{leader.name}_order"
+    return f"{leader.name}_values.size()"
+
+
 def _argument_checks(record: Record) -> list[str]:
-    """Everything the field constructor checks and gathers before `_new`."""
+    """Everything the field constructor checks and gathers before `_new`.
+
+    A shared count is taken from its leader, gathered where the count field
+    stands; the other members are then measured against it."""
     lines = []
-    name = record.name
-    for f in record.parameters:
-        where = f'"{name}", "{f.name}"'
-        if f.kind == "record":
-            lines.append(f"    {f.name}.nullptr_check();")
-        elif f.kind == "optional":
-            # Read, and required to hold a record, only while the flag is set.
-            lines.append(
-                f"    const auto* {f.name}_record = detail::optional_record_argument({f.flag}, {f.name});"
-            )
-        elif f.kind == "fixed":
-            lines.append(
-                f"    const auto {f.name}_values = detail::fixed_array_values<{ELEMENT_TYPES[f.scalar]}, "
-                f"{f.fixed_size}>({f.name}, {_shape(f)}, {where});"
-            )
-        elif f.kind == "array":
-            lines.append(
-                f"    const auto {f.name}_values = detail::counted_array_values<{_count_type(record, f)}>"
-                f"({f.name}, {where});"
-            )
-        elif f.kind == "matrix":
-            lines.append(
-                f"    const std::size_t {f.name}_order = detail::square_matrix_order<{_count_type(record, f)}>"
-                f"({f.name}, {where});"
-            )
-            lines.append(f"    const auto {f.name}_values = detail::square_matrix_values({f.name}, {f.name}_order);")
-        elif f.kind == "list":
-            lines.append(
-                f"    const auto {f.name}_records = detail::list_records<{_count_type(record, f)}>({f.name}, {where});"
-            )
+    for f in record.fields:
+        if f.is_shared_count:
+            leader = record.field(f.leader)
+            lines += _gather(record, leader)
+            lines.append(f"    const std::size_t {f.name} = {_leader_size(leader)};")
+        elif f.is_parameter and record.shared_count(f) is not None:
+            if record.shared_count(f).leader != f.name:
+                lines.append(_shared_follower_values(record, f))
+        elif f.is_parameter:
+            lines += _gather(record, f)
+    return lines
+
+
+def _gather(record: Record, f: Field) -> list[str]:
+    """Checks and gathers one field constructor argument on its own."""
+    lines = []
+    where = f'"{record.name}", "{f.name}"'
+    if f.kind == "record":
+        lines.append(f"    {f.name}.nullptr_check();")
+    elif f.kind == "optional":
+        # Read, and required to hold a record, only while the flag is set.
+        lines.append(f"    const auto* {f.name}_record = detail::optional_record_argument({f.flag}, {f.name});")
+    elif f.kind == "fixed":
+        lines.append(
+            f"    const auto {f.name}_values = detail::fixed_array_values<{ELEMENT_TYPES[f.scalar]}, "
+            f"{f.fixed_size}>({f.name}, {_shape(f)}, {where});"
+        )
+    elif f.kind == "array":
+        lines.append(
+            f"    const auto {f.name}_values = detail::counted_array_values<{_count_type(record, f)}>"
+            f"({f.name}, {where});"
+        )
+    elif f.kind == "matrix":
+        lines.append(
+            f"    const std::size_t {f.name}_order = detail::square_matrix_order<{_count_type(record, f)}>"
+            f"({f.name}, {where});"
+        )
+        lines.append(f"    const auto {f.name}_values = detail::square_matrix_values({f.name}, {f.name}_order);")
+    elif f.kind == "list":
+        lines.append(
+            f"    const auto {f.name}_records = detail::list_records<{_count_type(record, f)}>({f.name}, {where});"
+        )
     return lines
 
 
@@ -203,18 +224,16 @@ def _new_arguments(record: Record) -> list[str]:
         if f.kind in ("scalar", "enum"):
             arguments.append(f.name)
         elif f.kind == "count":
-            counted = record.field(f.counts[0])
-            if counted.kind == "list":
-                size = f"{counted.name}_records.size()"
-            elif counted.kind == "matrix":
-                size = f"{counted.name}_order"
-            else:
-                size = f"{counted.name}_values.size()"
+            size = f.name if f.is_shared_count else _leader_size(record.field(f.leader))
             arguments.append(f"static_cast<{f.cpp_scalar}>({size})")
         elif f.kind == "record":
             arguments.append(f"{f.name}.get_ulvo_c()")
         elif f.kind == "optional":
             arguments.append(f"{f.name}_record")
+        elif record.shared_count(f) is not None:
+            # An absent member goes to _new as null, whatever the count says.
+            gathered = "records" if f.kind == "list" else "values"
+            arguments.append(f"detail::data_or_null({f.name}_{gathered})")
         elif f.kind in ("fixed", "array", "matrix"):
             arguments.append(f"{f.name}_values.data()")
         elif f.kind == "list":
@@ -261,6 +280,18 @@ def _release_function(catalogue: Catalogue, record: Record) -> list[str]:
     return ["\n".join(lines)]
 
 
+def _copied_value(record: Record, f: Field) -> str:
+    """What the copy constructor passes for a field: its getter's result, except
+    that a member of a shared count whose length disagrees with the count its
+    leader reads goes to the copy as absent."""
+    count = record.shared_count(f)
+    if count is None or count.leader == f.name:
+        return f"other.get_{f.name}()"
+    leader = record.field(count.leader)
+    n = f"detail::shared_count_of_{leader.kind}(other.get_{leader.name}())"
+    return f"detail::shared_{f.kind}_or_empty(other.get_{f.name}(), {n})"
+
+
 def _repoint(record: Record) -> str:
     return f"TypeHeader::reset_ulvo_c(ulvo_c_ != nullptr ? &ulvo_c_->{record.header_path} : nullptr, false);"
 
@@ -293,7 +324,7 @@ def _lifecycle(catalogue: Catalogue, record: Record) -> list[str]:
         out.append(f"{name}::{name}({c_type}* ulvo_c, bool owner) : ulvo_c_(ulvo_c), owner_(owner) {{}}")
 
     # Copy constructor: a new record from the values the source's getters return.
-    getters = cpp_parameter_list([f"other.get_{f.name}()" for f in record.parameters], " " * 8)
+    getters = cpp_parameter_list([_copied_value(record, f) for f in record.parameters], " " * 8)
     out.append(f"{name}::{name}(const {name}& other)\n    : {name}{getters}\n{{\n}}")
 
     # Move constructor
@@ -397,6 +428,8 @@ def _setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
         ]
     if f.kind == "string":
         return [f"detail::replace_string({member}, {f.name});"]
+    if record.shared_count(f) is not None:
+        return _shared_setter_body(catalogue, record, f)
     count = f"ulvo_c_->{f.counted_by}"
     count_type = _count_type(record, f)
     if f.kind == "array":
@@ -416,6 +449,53 @@ def _setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
             f"                     &{nested.function('copy')}, &{nested.function('free_members')});",
         ]
     raise AssertionError(f.kind)
+
+
+def _shared_member(catalogue: Catalogue, f: Field) -> str:
+    """A member of a shared count as the setters' support sees it."""
+    if f.kind == "list":
+        nested = catalogue.record(f.record)
+        return (
+            f"detail::shared_list(ulvo_c_->{f.name}, &{nested.function('copy')}, "
+            f"&{nested.function('free_members')})"
+        )
+    return f"detail::shared_array(ulvo_c_->{f.name})"
+
+
+def _shared_setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
+    """Setter of a member of a shared count: it sets the count and releases the
+    other members when its length changes the count, or, for a member that
+    keeps the count, takes exactly the count or nothing."""
+    count_field = record.shared_count(f)
+    count = f"ulvo_c_->{count_field.name}"
+    count_type = count_field.cpp_scalar
+    where = f'"{record.name}", "{f.name}"'
+    if f.kind == "array":
+        lines = [f"const auto values = detail::counted_array_values<{count_type}>({f.name}, {where});"]
+        new_count, values = "values.size()", "values"
+    elif f.kind == "matrix":
+        lines = [f"const std::size_t order = detail::square_matrix_order<{count_type}>({f.name}, {where});"]
+        new_count, values = "order", f"detail::square_matrix_values({f.name}, order)"
+    else:
+        lines = [f"const auto records = detail::list_records<{count_type}>({f.name}, {where});"]
+        new_count, values = "records.size()", "records"
+    if f.keeps_count:
+        unit = {"array": "elements", "matrix": "rows", "list": "entries"}[f.kind]
+        indent = " " * len("detail::replace_keeping_count(")
+        return lines + [
+            f"detail::replace_keeping_count({count}, {new_count},",
+            f"{indent}{_shared_member(catalogue, f)}, {values},",
+            f'{indent}{where}, "{count_field.name}", "{unit}");',
+        ]
+    # The member itself and its new values, then the members it releases
+    # when the count changes.
+    others = [_shared_member(catalogue, record.field(name)) for name in count_field.counts if name != f.name]
+    indent = " " * len("detail::replace_shared(")
+    lines.append(f"detail::replace_shared({count}, {new_count},")
+    lines.append(f"{indent}{_shared_member(catalogue, f)}, {values},")
+    lines += [f"{indent}{other}," for other in others]
+    lines[-1] = lines[-1][:-1] + ");"
+    return lines
 
 
 def _source(catalogue: Catalogue, record: Record) -> str:

@@ -143,6 +143,20 @@ std::vector<FixedArrayCase> fixed_array_cases()
          [](void* r) {
              ulvo23_measurement_position_attitude_free(static_cast<Ulvo23MeasurementPositionAttitude*>(r));
          }},
+        {"MeasurementTimeFrequencyDifference",
+         [](int absent, const double* v, void** out) {
+             auto* r = ulvo23_measurement_time_frequency_difference_new(
+                 &header_13, &time_5, 1, 2, 3, -4, 5, 6, 0.5, pick(0, absent, v),
+                 ULVO_MEASUREMENT_TIME_FREQUENCY_DIFFERENCE_ERROR_MODEL_NONE, 0, nullptr, 0, nullptr);
+             *out = r;
+             EXPECT_EQ(r->time_diff_nsec, -4);
+             EXPECT_EQ(r->freq_diff, 0.5);
+             return std::vector<std::pair<const double*, int>>{{&r->covariance[0][0], 4}};
+         },
+         [](void* r) {
+             ulvo23_measurement_time_frequency_difference_free(
+                 static_cast<Ulvo23MeasurementTimeFrequencyDifference*>(r));
+         }},
     };
 }
 

@@ -134,3 +134,39 @@ def test_message_type_enumeration_stands_between_velocity_enumerations_and_class
     order = fresh.registration_order()
     assert order[-1] == "enum:message_type" and order.count("enum:message_type") == 1
     assert not any(item.endswith(":MeasurementVelocity") for item in order)
+
+
+def test_shared_count_names_its_leader(catalogue):
+    count = catalogue.record("MeasurementTime").field("num_obs")
+    assert count.is_shared_count
+    assert (count.leader, count.counts) == ("clock_id", ["clock_id", "elapsed_nsec", "elapsed_attosec", "covariance"])
+    assert catalogue.record("MeasurementImage").field("image_data_length").leader == "image_data"
+
+
+@pytest.mark.parametrize(
+    "count, members, error",
+    [
+        ('count = "u8"', "", "a shared count names its leader"),
+        ('count = "u8", leader = "other"', "", "leader other is not counted by it"),
+        ('count = "u8", leader = "a"', ', keeps_count = true }, { name = "c", array = "f64", counted_by = "n"',
+         None),
+        ('count = "u8", leader = "b"', ', keeps_count = true }, { name = "c", array = "f64", counted_by = "n"',
+         "b: keeps_count is for the followers of a shared count"),
+    ],
+)
+def test_shared_count_rules_of_the_catalogue(catalogue_module, tmp_path, count, members, error):
+    (tmp_path / "messages.toml").write_text((ROOT / "catalogue" / "messages.toml").read_text())
+    (tmp_path / "records").mkdir()
+    (tmp_path / "records" / "sample.toml").write_text(
+        '[[record]]\nname = "TypeSample"\nfields = [\n'
+        f'  {{ name = "n", {count} }},\n'
+        '  { name = "a", array = "f64", counted_by = "n" },\n'
+        f'  {{ name = "b", matrix = "f64", counted_by = "n"{members} }},\n'
+        '  { name = "other", type = "u8" },\n]\n'
+    )
+    if error is None:
+        record = catalogue_module.load(tmp_path / "messages.toml").record("TypeSample")
+        assert record.field("b").keeps_count and record.shared_count(record.field("c")).leader == "a"
+    else:
+        with pytest.raises(catalogue_module.CatalogueError, match=error):
+            catalogue_module.load(tmp_path / "messages.toml")

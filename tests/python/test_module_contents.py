@@ -167,6 +167,7 @@ UNBOUND_MEMBERS = [
     "get_num_model_coefficients",
     "get_num_position_components",
     "get_descriptor_size",
+    "get_num_obs",
 ]
 
 

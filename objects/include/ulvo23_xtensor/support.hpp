@@ -2,8 +2,9 @@
 // crossing of every field kind between records and wrapper values.
 //
 // Arguments are checked completely before a record is touched, so a failing
-// constructor or setter changes nothing: wrong fixed-array shapes and
-// non-square matrices are std::invalid_argument, arrays and lists longer than
+// constructor or setter changes nothing: wrong fixed-array shapes,
+// non-square matrices and members whose length disagrees with a count they
+// share are std::invalid_argument, arrays and lists longer than
 // their count field can hold are std::length_error, wrapper arguments that
 // hold no record raise their class's null-pointer error, and storage that
 // cannot be allocated is std::bad_alloc.
@@ -46,11 +47,45 @@ std::vector<std::size_t> shape_of(const xt::pyarray<T>& array)
     return std::vector<std::size_t>(shape.begin(), shape.end());
 }
 
-// A new array of the given shape holding a copy of `count` elements.
-// A null `elements` is read only when the shape holds no element.
+// ---- element types ---------------------------------------------------------
+
+// Arrays cross as xt::pyarray<long long> where the record stores int64_t.
+// The two are distinct types on LP64 targets (int64_t is long there) and the
+// same type on 32-bit ARM; either way they have the same width, so elements
+// convert between them exactly. Every other element type is stored as it
+// crosses.
+static_assert(sizeof(long long) == sizeof(std::int64_t), "64-bit array elements are long long");
+
 template <class T>
-xt::pyarray<T> new_array(const T* elements, std::vector<std::size_t> shape)
+struct stored_element {
+    using type = T;
+};
+template <>
+struct stored_element<long long> {
+    using type = std::int64_t;
+};
+// The element type a record stores for an array that crosses as xt::pyarray<T>.
+template <class T>
+using stored_element_t = typename stored_element<T>::type;
+
+template <class Stored>
+struct crossing_element {
+    using type = Stored;
+};
+template <>
+struct crossing_element<std::int64_t> {
+    using type = long long;
+};
+// The xt::pyarray element type of an array whose record stores Stored.
+template <class Stored>
+using crossing_element_t = typename crossing_element<Stored>::type;
+
+// A new array of the given shape holding a copy of `count` stored elements.
+// A null `elements` is read only when the shape holds no element.
+template <class Stored>
+xt::pyarray<crossing_element_t<Stored>> new_array(const Stored* elements, std::vector<std::size_t> shape)
 {
+    using T = crossing_element_t<Stored>;
     std::size_t count = 1;
     for (std::size_t extent : shape) {
         count *= extent;
@@ -59,6 +94,26 @@ xt::pyarray<T> new_array(const T* elements, std::vector<std::size_t> shape)
         return xt::pyarray<T>(shape);
     }
     return xt::pyarray<T>(xt::adapt(elements, count, xt::no_ownership(), shape));
+}
+
+// The elements of an argument in row-major order, as the record stores them:
+// all of them, or none when `size` is 0.
+template <class T>
+std::vector<stored_element_t<T>> stored_elements(const xt::pyarray<T>& argument, std::size_t size)
+{
+    if (size != 0 && size != argument.size()) {
+        throw std::logic_error("stored_elements: " + std::to_string(size) + " of " +
+                               std::to_string(argument.size()) + " elements");
+    }
+    std::vector<T> values(size);
+    if (size != 0) {
+        argument.copy_to(values.data());
+    }
+    if constexpr (std::is_same_v<stored_element_t<T>, T>) {
+        return values;
+    } else {
+        return std::vector<stored_element_t<T>>(values.begin(), values.end());
+    }
 }
 
 // ---- fixed arrays --------------------------------------------------------
@@ -82,8 +137,8 @@ std::array<T, N> fixed_array_values(const xt::pyarray<T>& argument, const std::v
 // Elements of a counted-array argument in row-major order; the count field
 // of type Count must be able to hold their number.
 template <class Count, class T>
-std::vector<T> counted_array_values(const xt::pyarray<T>& argument, const char* class_name,
-                                    const char* field_name)
+std::vector<stored_element_t<T>> counted_array_values(const xt::pyarray<T>& argument, const char* class_name,
+                                                      const char* field_name)
 {
     const std::size_t size = argument.size();
     if (static_cast<std::uint64_t>(size) > std::numeric_limits<Count>::max()) {
@@ -91,11 +146,7 @@ std::vector<T> counted_array_values(const xt::pyarray<T>& argument, const char* 
                                 std::to_string(std::numeric_limits<Count>::max()) + " elements, not " +
                                 std::to_string(size));
     }
-    std::vector<T> values(size);
-    if (size != 0) {
-        argument.copy_to(values.data());
-    }
-    return values;
+    return stored_elements(argument, size);
 }
 
 // Order n of a square-matrix argument: its second extent when it has two
@@ -121,13 +172,23 @@ std::size_t square_matrix_order(const xt::pyarray<T>& argument, const char* clas
 
 // The n by n elements of a square-matrix argument in row-major order.
 template <class T>
-std::vector<T> square_matrix_values(const xt::pyarray<T>& argument, std::size_t n)
+std::vector<stored_element_t<T>> square_matrix_values(const xt::pyarray<T>& argument, std::size_t n)
 {
-    std::vector<T> values(n * n);
-    if (n != 0) {
-        argument.copy_to(values.data());
+    return stored_elements(argument, n * n);
+}
+
+// New owned storage holding a copy of `values`, or null when they are empty.
+template <class T>
+T* duplicate_values(const std::vector<T>& values)
+{
+    if (values.empty()) {
+        return nullptr;
     }
-    return values;
+    T* storage = static_cast<T*>(ulvo23_duplicate(values.data(), values.size(), sizeof(T)));
+    if (storage == nullptr) {
+        throw std::bad_alloc();
+    }
+    return storage;
 }
 
 // Replaces owned storage by a copy of `values` (no storage when empty), then
@@ -135,13 +196,7 @@ std::vector<T> square_matrix_values(const xt::pyarray<T>& argument, std::size_t 
 template <class T, class Count>
 void replace_storage(T*& storage, Count& count, const std::vector<T>& values, std::size_t new_count)
 {
-    T* replacement = nullptr;
-    if (!values.empty()) {
-        replacement = static_cast<T*>(ulvo23_duplicate(values.data(), values.size(), sizeof(T)));
-        if (replacement == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
+    T* replacement = duplicate_values(values);
     std::free(storage);
     storage = replacement;
     count = static_cast<Count>(new_count);
@@ -149,7 +204,7 @@ void replace_storage(T*& storage, Count& count, const std::vector<T>& values, st
 
 // A counted array reads as shape {count}; one without storage reads empty.
 template <class T, class Count>
-xt::pyarray<T> counted_array(const T* storage, Count count)
+xt::pyarray<crossing_element_t<T>> counted_array(const T* storage, Count count)
 {
     if (storage == nullptr) {
         return new_array<T>(nullptr, {0});
@@ -159,7 +214,7 @@ xt::pyarray<T> counted_array(const T* storage, Count count)
 
 // A square matrix reads as shape {n, n}; one without storage as {0, 0}.
 template <class T, class Count>
-xt::pyarray<T> square_matrix(const T* storage, Count n)
+xt::pyarray<crossing_element_t<T>> square_matrix(const T* storage, Count n)
 {
     if (storage == nullptr) {
         return new_array<T>(nullptr, {0, 0});
@@ -275,39 +330,265 @@ std::vector<Wrapper> list_copies(const Record* storage, Count count, Record* (*c
     return copies;
 }
 
+// New owned list storage holding deep copies of `records`, or null when there
+// are none. Nothing is kept when a copy cannot be made.
+template <class Record>
+Record* duplicate_records(const std::vector<Record>& records, Record* (*copy)(const Record*),
+                          void (*free_members)(Record*))
+{
+    if (records.empty()) {
+        return nullptr;
+    }
+    auto* storage = static_cast<Record*>(ulvo23_allocate_zeroed(records.size(), sizeof(Record)));
+    if (storage == nullptr) {
+        throw std::bad_alloc();
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Record* fresh = copy(&records[i]);
+        if (fresh == nullptr) {
+            for (std::size_t j = 0; j < i; ++j) {
+                free_members(&storage[j]);
+            }
+            std::free(storage);
+            throw std::bad_alloc();
+        }
+        storage[i] = *fresh;
+        std::free(fresh);
+    }
+    return storage;
+}
+
+// Releases list storage of `count` elements and what each element owns.
+template <class Record>
+void release_records(Record*& storage, std::size_t count, void (*free_members)(Record*))
+{
+    if (storage != nullptr) {
+        for (std::size_t i = 0; i < count; ++i) {
+            free_members(&storage[i]);
+        }
+        std::free(storage);
+        storage = nullptr;
+    }
+}
+
 // Replaces a record list by deep copies of `records`, releasing the old
 // elements; nothing changes when a copy cannot be made.
 template <class Record, class Count>
 void replace_list(Record*& storage, Count& count, const std::vector<Record>& records,
                   Record* (*copy)(const Record*), void (*free_members)(Record*))
 {
-    Record* replacement = nullptr;
-    if (!records.empty()) {
-        replacement = static_cast<Record*>(ulvo23_allocate_zeroed(records.size(), sizeof(Record)));
-        if (replacement == nullptr) {
-            throw std::bad_alloc();
-        }
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            Record* fresh = copy(&records[i]);
-            if (fresh == nullptr) {
-                for (std::size_t j = 0; j < i; ++j) {
-                    free_members(&replacement[j]);
-                }
-                std::free(replacement);
-                throw std::bad_alloc();
-            }
-            replacement[i] = *fresh;
-            std::free(fresh);
-        }
-    }
-    if (storage != nullptr) {
-        for (Count i = 0; i < count; ++i) {
-            free_members(&storage[i]);
-        }
-        std::free(storage);
-    }
+    Record* replacement = duplicate_records(records, copy, free_members);
+    release_records(storage, count, free_members);
     storage = replacement;
     count = static_cast<Count>(records.size());
+}
+
+// ---- counts shared by several members ---------------------------------------
+//
+// One count field may size several counted arrays, square matrices and record
+// lists of a record: its members. The record keeps a single count for all of
+// them, so the wrapper keeps the storage of every member either absent or of
+// exactly that count (n elements, n by n for a matrix, n records for a list),
+// and never reads or writes beyond it:
+//
+// - Field constructor: the leading member's argument sets n by the rule of its
+//   kind (the element count of an array, the order of a matrix, the length of
+//   a list). Every other member's argument holds exactly n (n times n)
+//   elements, taken in row-major order, or none, which leaves that member
+//   without storage; any other length is std::invalid_argument, raised before
+//   anything is allocated.
+// - Setters (replace_shared): an argument that keeps n replaces its own member
+//   only; one that changes n sets it and releases the storage of the other
+//   members, which then read as empty. A member that keeps the count
+//   (replace_keeping_count) takes exactly n or nothing (nothing releases it)
+//   and never changes n.
+// - Copies: the copy's n comes from the leading member's getter, and a member
+//   whose getter length disagrees with it is copied as absent, so a copy never
+//   fails on an object that reads consistently.
+
+// An array or square matrix that shares its count, as a setter sees it.
+template <class T>
+struct SharedArray {
+    T*& storage;
+};
+
+template <class T>
+SharedArray<T> shared_array(T*& storage)
+{
+    return {storage};
+}
+
+// A record list that shares its count, with its element record's functions.
+template <class Record>
+struct SharedList {
+    Record*& storage;
+    Record* (*copy)(const Record*);
+    void (*free_members)(Record*);
+};
+
+template <class Record>
+SharedList<Record> shared_list(Record*& storage, Record* (*copy)(const Record*), void (*free_members)(Record*))
+{
+    return {storage, copy, free_members};
+}
+
+template <class T>
+T* new_storage(const SharedArray<T>& /*member*/, const std::vector<T>& values)
+{
+    return duplicate_values(values);
+}
+
+template <class Record>
+Record* new_storage(const SharedList<Record>& member, const std::vector<Record>& records)
+{
+    return duplicate_records(records, member.copy, member.free_members);
+}
+
+template <class T>
+void release(const SharedArray<T>& member, std::size_t /*count*/)
+{
+    std::free(member.storage);
+    member.storage = nullptr;
+}
+
+template <class Record>
+void release(const SharedList<Record>& member, std::size_t count)
+{
+    release_records(member.storage, count, member.free_members);
+}
+
+[[noreturn]] void throw_shared_length(const char* class_name, const char* field_name, const char* count_name,
+                                      std::size_t count, const std::string& expected, std::size_t given);
+
+// Field constructor: the elements of a non-leading counted array, exactly n
+// of them or none.
+template <class T>
+std::vector<stored_element_t<T>> shared_array_values(const xt::pyarray<T>& argument, std::size_t n,
+                                                     const char* class_name, const char* field_name,
+                                                     const char* count_name)
+{
+    const std::size_t size = argument.size();
+    if (size != 0 && size != n) {
+        throw_shared_length(class_name, field_name, count_name, n, std::to_string(n) + " elements", size);
+    }
+    return stored_elements(argument, size);
+}
+
+// Field constructor: the elements of a non-leading square matrix, exactly n
+// times n of them (whatever the argument's shape) or none.
+template <class T>
+std::vector<stored_element_t<T>> shared_matrix_values(const xt::pyarray<T>& argument, std::size_t n,
+                                                      const char* class_name, const char* field_name,
+                                                      const char* count_name)
+{
+    const std::size_t size = argument.size();
+    if (size != 0 && size != n * n) {
+        throw_shared_length(class_name, field_name, count_name, n,
+                            std::to_string(n) + " by " + std::to_string(n) + " elements", size);
+    }
+    return stored_elements(argument, size);
+}
+
+// Field constructor: the records of a non-leading list, exactly n of them or
+// none (n fits the count field, since the leader set it).
+template <class Wrapper>
+auto shared_list_records(const std::vector<Wrapper>& elements, std::size_t n, const char* class_name,
+                         const char* field_name, const char* count_name)
+{
+    if (!elements.empty() && elements.size() != n) {
+        throw_shared_length(class_name, field_name, count_name, n, std::to_string(n) + " entries",
+                            elements.size());
+    }
+    return list_records<std::size_t>(elements, class_name, field_name);
+}
+
+// What the field constructor hands to `_new` for a member of a shared count:
+// null for an absent member, so `_new` never reads n elements from it.
+template <class T>
+const T* data_or_null(const std::vector<T>& values)
+{
+    return values.empty() ? nullptr : values.data();
+}
+
+// Setter of a member that may change the count: gives `member` the storage
+// made from `values` and the count `new_count`; when the count changes, the
+// other members are released. Nothing changes when storage cannot be made.
+template <class Count, class Member, class Values, class... Others>
+void replace_shared(Count& count, std::size_t new_count, const Member& member, const Values& values,
+                    const Others&... others)
+{
+    auto* fresh = new_storage(member, values);
+    if (new_count != static_cast<std::size_t>(count)) {
+        (release(others, count), ...);
+    }
+    release(member, count);
+    member.storage = fresh;
+    count = static_cast<Count>(new_count);
+}
+
+// Setter of a member that keeps the count: `new_count` must be the count (the
+// member takes `values`) or 0 (the member is released); anything else is
+// std::invalid_argument and changes nothing.
+template <class Count, class Member, class Values>
+void replace_keeping_count(const Count& count, std::size_t new_count, const Member& member, const Values& values,
+                           const char* class_name, const char* field_name, const char* count_name,
+                           const char* unit)
+{
+    if (new_count != 0 && new_count != static_cast<std::size_t>(count)) {
+        throw_shared_length(class_name, field_name, count_name, count,
+                            std::to_string(static_cast<std::size_t>(count)) + " " + unit, new_count);
+    }
+    auto* fresh = new_storage(member, values);
+    release(member, count);
+    member.storage = fresh;
+}
+
+// Copies: the count the leading member's getter result gives.
+template <class T>
+std::size_t shared_count_of_array(const xt::pyarray<T>& array)
+{
+    return array.size();
+}
+
+template <class T>
+std::size_t shared_count_of_matrix(const xt::pyarray<T>& matrix)
+{
+    return matrix.dimension() == 2 ? matrix.shape()[1] : 0;
+}
+
+template <class Wrapper>
+std::size_t shared_count_of_list(const std::vector<Wrapper>& list)
+{
+    return list.size();
+}
+
+// Copies: a non-leading member's getter result when it agrees with the count
+// n, else an empty one (the member is absent in the copy).
+template <class T>
+xt::pyarray<T> shared_array_or_empty(xt::pyarray<T> array, std::size_t n)
+{
+    if (array.size() != n) {
+        return xt::pyarray<T>(std::vector<std::size_t>{0});
+    }
+    return array;
+}
+
+template <class T>
+xt::pyarray<T> shared_matrix_or_empty(xt::pyarray<T> matrix, std::size_t n)
+{
+    if (matrix.size() != n * n) {
+        return xt::pyarray<T>(std::vector<std::size_t>{0, 0});
+    }
+    return matrix;
+}
+
+template <class Wrapper>
+std::vector<Wrapper> shared_list_or_empty(std::vector<Wrapper> list, std::size_t n)
+{
+    if (list.size() != n) {
+        return {};
+    }
+    return list;
 }
 
 // ---- owned strings ---------------------------------------------------------
