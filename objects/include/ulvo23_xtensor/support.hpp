@@ -46,19 +46,12 @@ std::vector<std::size_t> shape_of(const xt::pyarray<T>& array)
     return std::vector<std::size_t>(shape.begin(), shape.end());
 }
 
-// A new array of the given shape holding a copy of `count` elements.
-// A null `elements` is read only when the shape holds no element.
-template <class T>
-xt::pyarray<T> new_array(const T* elements, std::vector<std::size_t> shape)
+// A new array of the given shape holding a copy of as many elements as the
+// shape holds; `elements` is read only when the shape holds some.
+template <class T, class Shape = std::initializer_list<std::size_t>>
+xt::pyarray<T> new_array(const T* elements, const Shape& shape)
 {
-    std::size_t count = 1;
-    for (std::size_t extent : shape) {
-        count *= extent;
-    }
-    if (count == 0) {
-        return xt::pyarray<T>(shape);
-    }
-    return xt::pyarray<T>(xt::adapt(elements, count, xt::no_ownership(), shape));
+    return xt::pyarray<T>::from_elements(elements, shape);
 }
 
 // ---- fixed arrays --------------------------------------------------------
