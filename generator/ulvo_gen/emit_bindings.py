@@ -40,7 +40,7 @@ def emit(catalogue: Catalogue) -> dict[str, str]:
     files["bindings/registration.hpp"] = (
         cpp_banner()
         + "#ifndef ULVO23_XTENSOR_BINDINGS_REGISTRATION_HPP\n#define ULVO23_XTENSOR_BINDINGS_REGISTRATION_HPP\n\n"
-        + "#include <pybind11/pybind11.h>\n\n#include \"wrapper_caster.hpp\"\n\nnamespace ulvo23_xtensor::bindings {\n\n"
+        + "#include <pybind11/pybind11.h>\n\n#include \"enum_caster.hpp\"\n#include \"wrapper_caster.hpp\"\n\nnamespace ulvo23_xtensor::bindings {\n\n"
         + "// Registers every enumeration and class of the catalogue, in module order.\n"
         + "void register_catalogue(pybind11::module_& m);\n\n"
         + "\n".join(declarations)

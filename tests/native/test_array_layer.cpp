@@ -52,6 +52,9 @@ def read_only():
     a = np.arange(4.0)
     a.flags.writeable = False
     return a
+
+class Subclass(np.ndarray):
+    pass
 )",
              scope);
     return py::eval(expression, scope);
@@ -150,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
         Conversion{"float_truncated_to_int32", "np.array([1.9, -2.9])", 'i', {2}, {1, -2}, false},
         Conversion{"big_endian_to_native", "np.arange(3, dtype='>f8')", 'd', {3}, {0, 1, 2}, false},
         Conversion{"unaligned_copied", "misaligned()", 'd', {3}, {1, 2, 3}, false},
-        Conversion{"read_only_kept", "read_only()", 'd', {4}, {0, 1, 2, 3}, true}),
+        Conversion{"read_only_kept", "read_only()", 'd', {4}, {0, 1, 2, 3}, true},
+        Conversion{"int64_kept_as_long_long", "np.arange(3, dtype=np.int64)", 'q', {3}, {0, 1, 2}, true},
+        Conversion{"subclass_viewed_as_ndarray", "np.arange(3.0).view(Subclass)", 'd', {3}, {0, 1, 2}, false}),
     [](const ::testing::TestParamInfo<Conversion>& info) { return std::string(info.param.name); });
 
 class RefusalTest : public ::testing::TestWithParam<const char*> {};
@@ -260,6 +265,27 @@ TEST(PyArray, FromAdaptedBufferCopiesIntoANewCContiguousArray) {
     EXPECT_EQ(row_major(a), (std::vector<double>{1, 2, 3, 4, 5, 6}));
     EXPECT_NE(a.ndarray().flags() & py::array::c_style, 0);
     EXPECT_TRUE(a.ndarray().owndata());
+}
+
+TEST(PyArray, FromElementsCopiesIntoANewCContiguousArray) {
+    std::vector<unsigned char> buffer{1, 2, 3, 4, 5, 6};
+    auto a = xt::pyarray<unsigned char>::from_elements(buffer.data(), Shape{2, 3});
+    buffer.assign(6, 0);
+    EXPECT_EQ(a.shape(), (Shape{2, 3}));
+    EXPECT_EQ(row_major(a), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(a.ndarray().dtype().equal(py::dtype("uint8")));
+    EXPECT_NE(a.ndarray().flags() & py::array::c_style, 0);
+    EXPECT_TRUE(a.ndarray().owndata());
+
+    const double value = 2.5;
+    auto scalar = xt::pyarray<double>::from_elements(&value, {});
+    EXPECT_EQ(scalar.shape(), Shape{});
+    EXPECT_EQ(scalar(), 2.5);
+
+    // No element to read: a null pointer is fine, and only then.
+    EXPECT_EQ(xt::pyarray<double>::from_elements(nullptr, {0}).shape(), (Shape{0}));
+    EXPECT_EQ(xt::pyarray<double>::from_elements(nullptr, {0, 0}).shape(), (Shape{0, 0}));
+    EXPECT_THROW(xt::pyarray<double>::from_elements(nullptr, {2}), std::invalid_argument);
 }
 
 TEST(PyArray, FromExpressionInRowMajorOrder) {

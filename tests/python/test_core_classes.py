@@ -293,6 +293,18 @@ def test_message_type_without_member_inside_metadataheader():
     assert copy.get_vendor_id() == 1
 
 
+def test_every_member_crosses_as_itself():
+    header = make_header()
+    for member in MT:
+        header.set_message_type(member)
+        assert header.get_message_type() is member
+        assert ulvo.TypeHeader(member, 0, 0, 0, 0).get_message_type() is member
+    # A member-typed object that is no member but carries a member's value
+    # reads back as that member.
+    header.set_message_type(fake_member(MT, 13))
+    assert header.get_message_type() is MT.ULVO_MEASUREMENT_IMU
+
+
 # --- instances that hold no native object ------------------------------------------------------
 
 # `Cls.__new__(Cls)` makes a Python object of a bound class without running

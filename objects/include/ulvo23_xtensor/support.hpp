@@ -80,20 +80,15 @@ struct crossing_element<std::int64_t> {
 template <class Stored>
 using crossing_element_t = typename crossing_element<Stored>::type;
 
-// A new array of the given shape holding a copy of `count` stored elements.
-// A null `elements` is read only when the shape holds no element.
-template <class Stored>
-xt::pyarray<crossing_element_t<Stored>> new_array(const Stored* elements, std::vector<std::size_t> shape)
+// A new array of the given shape holding a copy of as many stored elements as
+// the shape holds; `elements` is read only when the shape holds some. Stored
+// and crossing element types have the same width and are copied bytewise.
+template <class Stored, class Shape = std::initializer_list<std::size_t>>
+xt::pyarray<crossing_element_t<Stored>> new_array(const Stored* elements, const Shape& shape)
 {
     using T = crossing_element_t<Stored>;
-    std::size_t count = 1;
-    for (std::size_t extent : shape) {
-        count *= extent;
-    }
-    if (count == 0) {
-        return xt::pyarray<T>(shape);
-    }
-    return xt::pyarray<T>(xt::adapt(elements, count, xt::no_ownership(), shape));
+    static_assert(sizeof(T) == sizeof(Stored), "stored and crossing elements have one width");
+    return xt::pyarray<T>::from_elements(static_cast<const T*>(static_cast<const void*>(elements)), shape);
 }
 
 // The elements of an argument in row-major order, as the record stores them:

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -58,17 +59,39 @@ constexpr int ndarray_flags = pybind11::array::forcecast | pybind11::detail::npy
 
 struct null_tag {};
 
-inline std::vector<pybind11::ssize_t> to_extents(const std::vector<std::size_t>& shape) {
-    std::vector<pybind11::ssize_t> extents;
-    extents.reserve(shape.size());
-    for (std::size_t extent : shape) {
-        if (extent > static_cast<std::size_t>(std::numeric_limits<pybind11::ssize_t>::max())) {
-            throw std::length_error("xt::pyarray: extent too large");
+// The extents of a shape as NumPy takes them, held on the stack for the
+// usual few dimensions.
+class extents {
+public:
+    template <class Shape>
+    explicit extents(const Shape& shape) {
+        const auto nd = static_cast<std::size_t>(std::distance(std::begin(shape), std::end(shape)));
+        if (nd > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+            throw std::length_error("xt::pyarray: too many dimensions");
         }
-        extents.push_back(static_cast<pybind11::ssize_t>(extent));
+        if (nd > m_local.size()) {
+            m_heap.resize(nd);
+        }
+        pybind11::ssize_t* out = data();
+        for (const auto extent : shape) {
+            if (static_cast<std::size_t>(extent) >
+                static_cast<std::size_t>(std::numeric_limits<pybind11::ssize_t>::max())) {
+                throw std::length_error("xt::pyarray: extent too large");
+            }
+            *out++ = static_cast<pybind11::ssize_t>(extent);
+        }
+        m_dimension = static_cast<int>(nd);
     }
-    return extents;
-}
+
+    int dimension() const { return m_dimension; }
+    pybind11::ssize_t* data() { return m_heap.empty() ? m_local.data() : m_heap.data(); }
+    const pybind11::ssize_t* data() const { return m_heap.empty() ? m_local.data() : m_heap.data(); }
+
+private:
+    std::array<pybind11::ssize_t, 4> m_local{};
+    std::vector<pybind11::ssize_t> m_heap;
+    int m_dimension = 0;
+};
 
 }  // namespace pyarray_detail
 
@@ -91,6 +114,27 @@ public:
         std::memset(m_array.mutable_data(), 0, static_cast<size_type>(m_array.size()) * sizeof(T));
     }
     pyarray(std::initializer_list<size_type> shape) : pyarray(shape_type(shape)) {}
+
+    // A new C-contiguous array of the given shape (any sequence of extents)
+    // holding a copy of the elements at `elements`, as many as the shape
+    // holds, in row-major order; `elements` may be null only when the shape
+    // holds none. One NumPy allocation and one copy.
+    template <class Shape>
+    static pyarray from_elements(const T* elements, const Shape& shape) {
+        pyarray result(pyarray_detail::null_tag{});
+        result.m_array = new_array(shape);
+        const auto count = static_cast<size_type>(result.m_array.size());
+        if (count != 0) {
+            if (elements == nullptr) {
+                throw std::invalid_argument("xt::pyarray: no elements to copy");
+            }
+            std::memcpy(result.m_array.mutable_data(), elements, count * sizeof(T));
+        }
+        return result;
+    }
+    static pyarray from_elements(const T* elements, std::initializer_list<size_type> shape) {
+        return from_elements<std::initializer_list<size_type>>(elements, shape);
+    }
 
     // A new C-contiguous array of the expression's shape holding its elements
     // in row-major order (one pass over the expression, no intermediate copy).
@@ -209,8 +253,20 @@ private:
 
     static ndarray_type no_array() { return pybind11::reinterpret_steal<ndarray_type>(pybind11::handle()); }
 
-    static ndarray_type new_array(const shape_type& shape) {
-        return ndarray_type(pyarray_detail::to_extents(shape));
+    // A new C-contiguous array of the given shape, elements uninitialised:
+    // one call into NumPy, with the extents on the stack.
+    template <class Shape>
+    static ndarray_type new_array(const Shape& shape) {
+        const pyarray_detail::extents extents(shape);
+        auto& api = pybind11::detail::npy_api::get();
+        // NumPy takes over the reference to the descriptor, even on failure.
+        PyObject* array = api.PyArray_NewFromDescr_(api.PyArray_Type_, pybind11::dtype::of<T>().release().ptr(),
+                                                    extents.dimension(), extents.data(), nullptr, nullptr, 0,
+                                                    nullptr);
+        if (array == nullptr) {
+            throw pybind11::error_already_set();
+        }
+        return pybind11::reinterpret_steal<ndarray_type>(array);
     }
 
     // A moved-from pyarray holds no array; using it is a logic error.
@@ -272,6 +328,10 @@ public:
                    (array_proxy(src.ptr())->flags & npy_api::NPY_ARRAY_ALIGNED_) == 0) {
             return false;
         }
+        if (usable_as_is(src)) {
+            m_value.m_array = reinterpret_borrow<ndarray_type>(src);
+            return true;
+        }
         ndarray_type converted = ndarray_type::ensure(src);  // clears NumPy's error on failure
         if (!converted) {
             return false;
@@ -299,6 +359,22 @@ public:
     using cast_op_type = movable_cast_op_type<U>;
 
 private:
+    // An aligned ndarray (not of a subclass) whose dtype is the element dtype
+    // in native byte order: what the conversion would hand back unchanged,
+    // recognised without asking NumPy to convert.
+    static bool usable_as_is(handle src) {
+        const auto& api = npy_api::get();
+        if (Py_TYPE(src.ptr()) != api.PyArray_Type_) {
+            return false;
+        }
+        const PyArray_Proxy* proxy = array_proxy(src.ptr());
+        if ((proxy->flags & npy_api::NPY_ARRAY_ALIGNED_) == 0) {
+            return false;
+        }
+        const dtype element = dtype::of<T>();
+        return proxy->descr == element.ptr() || api.PyArray_EquivTypes_(proxy->descr, element.ptr());
+    }
+
     array_type m_value{xt::pyarray_detail::null_tag{}};
 };
 
