@@ -178,6 +178,23 @@ def shares_count(record, field):
     return bool(field.counted_by) and len(record.field(field.counted_by).counts) > 1
 
 
+def leads_count(record, field):
+    """Whether the constructor takes a shared count from this field's argument."""
+    count = record.field(field.counted_by)
+    return (getattr(count, "leader", None) or count.counts[0]) == field.name
+
+
+def constructor_expected(record, field, value, flag):
+    """As expected(), for a constructor argument: a square matrix that follows
+    a shared count takes its n by n elements in any shape."""
+    if field.kind == "matrix" and shares_count(record, field) and not leads_count(record, field):
+        array = np.asarray(value, dtype=DTYPES[field.scalar])
+        n = math.isqrt(array.size)
+        if n * n == array.size:
+            return plain_array(array.reshape(n, n))
+    return expected(field, value, flag)
+
+
 # --- strategies: values each field kind takes, and values it must refuse -------------------------
 
 floats = st.floats(allow_nan=True, allow_infinity=True)
@@ -191,15 +208,15 @@ def objects(name, cls=None):
 
 @st.composite
 def arguments(draw, record):
-    """Valid constructor arguments of `record`: arrays and lists that share a
-    count all have the same length, or none."""
+    """Valid constructor arguments of `record`. Of the arrays, matrices and
+    lists that share a count, the one leading it sets n and the others take
+    n (n by n) elements or none."""
     lengths = {}
     args = []
     for f in record.parameters:
         if shares_count(record, f):
             n = lengths.setdefault(f.counted_by, draw(st.integers(0, 3)))
-            n = draw(st.sampled_from([n, n, 0]))
-            args.append(draw(sized(f, n)))
+            args.append(draw(sized(f, n if leads_count(record, f) else draw(st.sampled_from([n, 0])))))
         else:
             args.append(draw(KINDS[f.kind][0](f)))
     return args
@@ -208,7 +225,8 @@ def arguments(draw, record):
 def sized(field, n):
     if field.kind == "list":
         return st.lists(objects(field.record), min_size=n, max_size=n)
-    return hnp.arrays(DTYPES[field.scalar], n, elements=hnp.from_dtype(np.dtype(DTYPES[field.scalar])))
+    shape = (n, n) if field.kind == "matrix" else n
+    return hnp.arrays(DTYPES[field.scalar], shape, elements=array_elements(field.scalar))
 
 
 any_object = st.sampled_from(sorted(RECORDS)).flatmap(objects)
@@ -380,12 +398,13 @@ def unchanged(arguments_before, arguments):
     assert [plain_argument(a) for a in arguments] == arguments_before, "an argument was changed"
 
 
-def read_back(got, field, value, flag=True):
+def read_back(got, field, value, want):
+    """Checks what a getter returned against want(), the form `value` reads back as."""
     try:
-        want = expected(field, value, flag)
+        wanted = want()
     except Exception as error:  # the value is one the field cannot hold
         raise AssertionError(f"{field.name} accepted {value!r}, which it should refuse ({error!r})") from None
-    assert got == want, f"{field.name} was given {value!r}"
+    assert got == wanted, f"{field.name} was given {value!r}"
 
 
 def call_setter(data, record, obj):
@@ -407,10 +426,10 @@ def call_setter(data, record, obj):
     after = read(record, obj)
     if owner is record:
         flag = field.kind != "optional" or getattr(obj, "get_" + field.flag)()
-        read_back(after[field.name], field, value, flag)
+        read_back(after[field.name], field, value, lambda: expected(field, value, flag))
         may_change = {field.name} | ties(record, field)
     else:
-        read_back(plain(field, getattr(obj, "get_" + field.name)()), field, value)
+        read_back(plain(field, getattr(obj, "get_" + field.name)()), field, value, lambda: expected(field, value))
         may_change = {record.parameters[0].name}
     assert {k: v for k, v in after.items() if k not in may_change} == {
         k: v for k, v in before.items() if k not in may_change}, "a setter changed another field"
@@ -440,7 +459,8 @@ def call_constructor(data, record, obj):
     given = dict(zip((f.name for f in record.parameters), args))
     state = read(record, built)
     for f, value in zip(record.parameters, args):
-        read_back(state[f.name], f, value, f.kind != "optional" or bool(given[f.flag]))
+        flag = f.kind != "optional" or bool(given[f.flag])
+        read_back(state[f.name], f, value, lambda: constructor_expected(record, f, value, flag))
 
 
 def call_misuse(data, record, obj):
