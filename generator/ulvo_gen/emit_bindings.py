@@ -75,6 +75,7 @@ INTEGER_SCALARS = ("i8", "u8", "i16", "u16", "i32", "u32", "i64", "u64")
 
 
 def _checked(f: Field) -> bool:
+    """Whether the field is bound with a checked argument type (integers and strings)."""
     return f.kind == "string" or (f.kind == "scalar" and f.scalar in INTEGER_SCALARS)
 
 
@@ -114,8 +115,9 @@ def _init(record: Record) -> list[str]:
 def _setter(record: Record, f: Field) -> str:
     if _checked(f):
         return (
-            f'    cls.def("set_{f.name}", []({record.name}& self, {_argument_type(f, False)} value) '
-            f"{{ self.set_{f.name}(value); }});\n"
+            f'    cls.def("set_{f.name}", []({record.name}& self, {_argument_type(f, False)} value) {{\n'
+            f"        self.set_{f.name}(value);\n"
+            "    });\n"
         )
     return f'    cls.def("set_{f.name}", &{record.name}::set_{f.name});\n'
 
