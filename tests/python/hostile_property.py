@@ -69,7 +69,7 @@ class IndexOnly:
         return self.value
 
 
-class Text(str):
+class StrSubclass(str):
     pass
 
 
@@ -280,7 +280,7 @@ def valid_string(f):
 def hostile_string(f):
     return st.one_of(
         st.text(max_size=8), st.text(st.characters(codec="utf-8"), max_size=8).map(lambda s: s.encode()),
-        st.binary(max_size=8), st.binary(max_size=8).map(bytearray), st.text(max_size=4).map(Text),
+        st.binary(max_size=8), st.binary(max_size=8).map(bytearray), st.text(max_size=4).map(StrSubclass),
         st.sampled_from(["a\0b", "\0", b"\0", "\ud800", b"\xff", b"\xc3", memoryview(b"x"), 5]), anything,
     )
 
