@@ -13,7 +13,10 @@
 //  - Text takes a str, bytes or bytearray; bytes that are not valid UTF-8, a
 //    str that cannot be encoded as UTF-8 and any NUL character raise
 //    ValueError; anything else, None included, fails the conversion;
-//  - TextOrNone takes what Text takes, and None.
+//  - TextOrNone takes what Text takes, and None;
+//  - Truth takes any object with a truth value (None is False, "" and [] are
+//    False, "x" is True); an object whose truth value cannot be taken (its
+//    __bool__ raises, or a NumPy array of several elements) raises that error.
 // These are types of the bindings alone, so their conversions apply exactly
 // where the registration uses them and nowhere else.
 #ifndef ULVO23_XTENSOR_BINDINGS_ARGUMENT_CASTERS_HPP
@@ -44,6 +47,11 @@ struct TextOrNone {
     std::string value;
     bool is_none = false;
     operator const std::string&() const noexcept { return value; }  // NOLINT(google-explicit-constructor)
+};
+
+struct Truth {
+    bool value = false;
+    operator bool() const noexcept { return value; }  // NOLINT(google-explicit-constructor)
 };
 
 // Loads an int, or an object with __index__, into `out` when it fits.
@@ -156,6 +164,30 @@ public:
     static handle cast(const ulvo23_xtensor::bindings::Text& src, return_value_policy, handle)
     {
         return make_caster<std::string>::cast(src.value, return_value_policy::copy, handle());
+    }
+};
+
+template <>
+class type_caster<ulvo23_xtensor::bindings::Truth> {
+public:
+    PYBIND11_TYPE_CASTER(ulvo23_xtensor::bindings::Truth, const_name("bool"));
+
+    bool load(handle src, bool /*convert*/)
+    {
+        if (!src) {
+            return false;
+        }
+        const int truth = PyObject_IsTrue(src.ptr());
+        if (truth < 0) {
+            throw error_already_set();
+        }
+        value.value = truth != 0;
+        return true;
+    }
+
+    static handle cast(const ulvo23_xtensor::bindings::Truth& src, return_value_policy, handle)
+    {
+        return make_caster<bool>::cast(src.value, return_value_policy::copy, handle());
     }
 };
 

@@ -75,15 +75,18 @@ INTEGER_SCALARS = ("i8", "u8", "i16", "u16", "i32", "u32", "i64", "u64")
 
 
 def _checked(f: Field) -> bool:
-    """Whether the field is bound with a checked argument type (integers and strings)."""
-    return f.kind == "string" or (f.kind == "scalar" and f.scalar in INTEGER_SCALARS)
+    """Whether the field is bound with an argument type of its own (integers,
+    bools and strings)."""
+    return f.kind == "string" or (f.kind == "scalar" and (f.scalar in INTEGER_SCALARS or f.scalar == "bool"))
 
 
 def _argument_type(f: Field, in_constructor: bool) -> str:
-    """The type a constructor or setter parameter is bound as: integers and
-    strings take the checked argument types of argument_casters.hpp."""
+    """The type a constructor or setter parameter is bound as: integers, bools
+    and strings take the argument types of argument_casters.hpp."""
     if f.kind == "string":
         return "TextOrNone" if f.python_cstring and in_constructor else "Text"
+    if f.kind == "scalar" and f.scalar == "bool":
+        return "Truth"
     if _checked(f):
         return f"Integer<{f.cpp_scalar}>"
     return value_type(f)

@@ -153,7 +153,7 @@ def image(is_bigendian):
 @pytest.mark.parametrize(
     "value, stored",
     [(True, True), (None, False), (0.0, False), (float("nan"), True), (2, True), (np.bool_(True), True),
-     (np.array([0]), False)],
+     (np.array([0]), False), ("", False), ("x", True), ([], False), ([0], True)],
     ids=repr,
 )
 def test_bool_field_takes_any_truth_value(value, stored):
@@ -163,12 +163,12 @@ def test_bool_field_takes_any_truth_value(value, stored):
     assert changed.get_is_bigendian() is stored
 
 
-@pytest.mark.parametrize("value", ["", "x", [], Truthless(), np.array([1, 2])], ids=repr)
-def test_bool_field_refuses_objects_without_a_number_truth_value(value):
-    with pytest.raises(TypeError):
+@pytest.mark.parametrize("value", [Truthless(), np.array([1, 2])], ids=repr)
+def test_bool_field_raises_for_objects_whose_truth_value_fails(value):
+    with pytest.raises(ValueError):
         image(value)
     kept = image(True)
-    with pytest.raises(TypeError):
+    with pytest.raises(ValueError):
         kept.set_is_bigendian(value)
     assert kept.get_is_bigendian() is True
 
