@@ -168,6 +168,8 @@ UNBOUND_MEMBERS = [
     "get_num_position_components",
     "get_descriptor_size",
     "get_num_obs",
+    "get_num_signals_tracked",
+    "get_num_bytes",
 ]
 
 
