@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "argument_casters.hpp"
 #include "ulvo23_xtensor/time_operations.hpp"
 
 namespace py = pybind11;
@@ -85,8 +86,12 @@ void bind_satnav_time_operators(py::class_<TypeSatnavTime, py::smart_holder>& cl
 
 void bind_time_functions(py::module_& m) {
     m.def("to_type_timestamp", py::overload_cast<double>(&to_type_timestamp), py::arg_v("t", 0.0));
-    m.def("to_type_timestamp", py::overload_cast<long long, long long>(&to_type_timestamp), py::arg("sec"),
-          py::arg("nsec"));
+    // Whole numbers only: a float, or any other non-integral number, is refused
+    // rather than truncated.
+    m.def(
+        "to_type_timestamp",
+        [](Integer<long long> sec, Integer<long long> nsec) { return to_type_timestamp(sec, nsec); },
+        py::arg("sec"), py::arg("nsec"));
     m.def("to_seconds", &to_seconds, py::arg("time"));
 }
 

@@ -3,7 +3,7 @@ that registers the whole catalogue in module order."""
 
 from __future__ import annotations
 
-from .catalogue import Catalogue, Enumeration, Record
+from .catalogue import Catalogue, Enumeration, Field, Record
 from .emit_objects import value_type
 from .text import cpp_banner
 
@@ -40,7 +40,9 @@ def emit(catalogue: Catalogue) -> dict[str, str]:
     files["bindings/registration.hpp"] = (
         cpp_banner()
         + "#ifndef ULVO23_XTENSOR_BINDINGS_REGISTRATION_HPP\n#define ULVO23_XTENSOR_BINDINGS_REGISTRATION_HPP\n\n"
-        + "#include <pybind11/pybind11.h>\n\n#include \"enum_caster.hpp\"\n#include \"wrapper_caster.hpp\"\n\nnamespace ulvo23_xtensor::bindings {\n\n"
+        + "#include <pybind11/pybind11.h>\n\n"
+        + '#include "argument_casters.hpp"\n#include "class_guards.hpp"\n#include "enum_caster.hpp"\n#include "wrapper_caster.hpp"\n\n'
+        + "namespace ulvo23_xtensor::bindings {\n\n"
         + "// Registers every enumeration and class of the catalogue, in module order.\n"
         + "void register_catalogue(pybind11::module_& m);\n\n"
         + "\n".join(declarations)
@@ -69,27 +71,58 @@ def _enum(enum: Enumeration) -> str:
     return "\n".join(lines) + "\n"
 
 
+INTEGER_SCALARS = ("i8", "u8", "i16", "u16", "i32", "u32", "i64", "u64")
+
+
+def _checked(f: Field) -> bool:
+    """Whether the field is bound with an argument type of its own (integers,
+    bools and strings)."""
+    return f.kind == "string" or (f.kind == "scalar" and (f.scalar in INTEGER_SCALARS or f.scalar == "bool"))
+
+
+def _argument_type(f: Field, in_constructor: bool) -> str:
+    """The type a constructor or setter parameter is bound as: integers, bools
+    and strings take the argument types of argument_casters.hpp."""
+    if f.kind == "string":
+        return "TextOrNone" if f.python_cstring and in_constructor else "Text"
+    if f.kind == "scalar" and f.scalar == "bool":
+        return "Truth"
+    if _checked(f):
+        return f"Integer<{f.cpp_scalar}>"
+    return value_type(f)
+
+
 def _init(record: Record) -> list[str]:
     parameters = record.parameters
     if not any(f.python_cstring for f in parameters):
-        types = ", ".join(value_type(f) for f in parameters)
+        types = ", ".join(_argument_type(f, True) for f in parameters)
         return [f"    cls.def(py::init<{types}>());"]
-    # A C-string parameter: None passes the conversion as a null pointer, which
-    # is refused here before any string is built from it.
-    signature = ", ".join(
-        f"const char* {f.name}" if f.python_cstring else f"{value_type(f)} {f.name}" for f in parameters
+    # A C-string parameter: None passes the conversion, and is refused here
+    # before the object is built.
+    signature = ", ".join(f"{_argument_type(f, True)} {f.name}" for f in parameters)
+    arguments = ", ".join(
+        f.name if f.kind in ("scalar", "enum", "string") else f"std::move({f.name})" for f in parameters
     )
-    arguments = ", ".join(f.name if f.python_cstring or f.kind in ("scalar", "enum") else f"std::move({f.name})" for f in parameters)
     lines = [f"    cls.def(py::init([]({signature}) {{"]
     for f in parameters:
         if f.python_cstring:
             lines += [
-                f"        if ({f.name} == nullptr) {{",
+                f"        if ({f.name}.is_none) {{",
                 f'            throw std::runtime_error("{record.name}: {f.name} must be a string, not None");',
                 "        }",
             ]
     lines += [f"        return {record.name}({arguments});", "    }));"]
     return lines
+
+
+def _setter(record: Record, f: Field) -> str:
+    if _checked(f):
+        return (
+            f'    cls.def("set_{f.name}", []({record.name}& self, {_argument_type(f, False)} value) {{\n'
+            f"        self.set_{f.name}(value);\n"
+            "    });\n"
+        )
+    return f'    cls.def("set_{f.name}", &{record.name}::set_{f.name});\n'
 
 
 def _class_file(catalogue: Catalogue, record: Record) -> str:
@@ -121,9 +154,10 @@ def _class_file(catalogue: Catalogue, record: Record) -> str:
         )
     body = f'    py::class_<{name}{base}, py::smart_holder> cls(m, "{name}");\n'
     body += "\n".join(_init(record)) + "\n"
+    body += "    guard_instances(cls);\n"
     for f in record.parameters:
         body += f'    cls.def("get_{f.name}", &{name}::get_{f.name});\n'
-        body += f'    cls.def("set_{f.name}", &{name}::set_{f.name});\n'
+        body += _setter(record, f)
     if record.extra_bindings:
         body += f"    {record.extra_bindings}(cls);\n"
     return (

@@ -135,6 +135,9 @@ def _header(catalogue: Catalogue, record: Record) -> str:
         "    bool owner_ = false;",
         "};",
     ]
+    declarations = _release_declarations(catalogue, record)
+    if declarations:
+        lines += [""] + declarations
     return (
         cpp_banner()
         + f"#ifndef {guard(path)}\n#define {guard(path)}\n\n"
@@ -243,41 +246,111 @@ def _new_arguments(record: Record) -> list[str]:
     return arguments
 
 
-def _unflagged_owners(catalogue: Catalogue, record: Record) -> list[Field]:
-    """Optional nested records that can own storage while their flag is clear
-    (stored by the setter then), which the record's `_free_members` leaves alone."""
-    return [f for f in record.fields if f.kind == "optional" and catalogue.record(f.record).owns_storage]
+def keeps_unflagged(catalogue: Catalogue, record: Record) -> bool:
+    """Whether a record can hold an optional nested record that owns storage
+    while its flag is clear (stored by the setter then), itself or in an
+    embedded record or list element: its `_free_members` leaves such a record
+    alone, so objects release it through the record's `detail::` functions."""
+    for f in record.fields:
+        if f.kind == "optional" and catalogue.record(f.record).owns_storage:
+            return True
+        if f.kind in ("record", "list") and keeps_unflagged(catalogue, catalogue.record(f.record)):
+            return True
+    return False
+
+
+def _members_release(catalogue: Catalogue, nested: Record) -> str:
+    """The function that releases what a nested record or list element owns
+    when a setter replaces it."""
+    if keeps_unflagged(catalogue, nested):
+        return "&detail::release_members"
+    return f"&{nested.function('free_members')}"
+
+
+def _unflagged_places(catalogue: Catalogue, record: Record) -> list[Field]:
+    places = []
+    for f in record.fields:
+        if f.kind not in ("optional", "record", "list"):
+            continue
+        nested = catalogue.record(f.record)
+        if f.kind == "optional" and keeps_unflagged(catalogue, nested):
+            raise NotImplementedError(f"{record.name}.{f.name}: an optional record holding optional records")
+        if (f.kind == "optional" and nested.owns_storage) or keeps_unflagged(catalogue, nested):
+            places.append(f)
+    return places
+
+
+def _place_text(places: list[Field]) -> str:
+    texts = [f"the elements of {f.name}" if f.kind == "list" else f.name for f in places]
+    return texts[0] if len(texts) == 1 else ", ".join(texts[:-1]) + " and " + texts[-1]
+
+
+def _release_declarations(catalogue: Catalogue, record: Record) -> list[str]:
+    if not keeps_unflagged(catalogue, record):
+        return []
+    where = _place_text(_unflagged_places(catalogue, record))
+    return [
+        "namespace detail {",
+        "",
+        f"// {record.function('free_members')} leaves alone",
+        f"// a nested record stored while its flag was clear (in {where}).",
+        "// Objects release the records they hold with these: release_unflagged_nested",
+        "// releases such nested records alone (leaving them all zero), release_members",
+        "// them and everything else the record owns.",
+        f"void release_unflagged_nested({record.c_type}* record);",
+        f"void release_members({record.c_type}* record);",
+        "",
+        "}  // namespace detail",
+    ]
 
 
 def _release_call(catalogue: Catalogue, record: Record, pointer: str) -> str:
     """How an object releases a record it owns."""
-    if _unflagged_owners(catalogue, record):
+    if keeps_unflagged(catalogue, record):
         return f"release({pointer});"
     return f"{record.function('free')}({pointer});"
 
 
 def _release_function(catalogue: Catalogue, record: Record) -> list[str]:
-    fields = _unflagged_owners(catalogue, record)
-    if not fields:
+    if not keeps_unflagged(catalogue, record):
         return []
-    names = ", ".join(f.name for f in fields)
-    lines = [
-        "namespace {",
-        "",
-        "// Releases a record that an object owns. A record stored in",
-        f"// {names} while its flag is clear is released",
-        "// too: the record's own _free_members leaves it alone.",
-        f"void release({record.c_type}* record)",
-        "{",
+    body = []
+    for f in _unflagged_places(catalogue, record):
+        nested = catalogue.record(f.record)
+        if f.kind == "optional":
+            body.append(
+                f"    release_unflagged(record->{f.flag}, record->{f.name},\n"
+                f"                      &{nested.function('free_members')});"
+            )
+        elif f.kind == "record":
+            body.append(f"    release_unflagged_nested(&record->{f.name});")
+        else:
+            body += [
+                f"    if (record->{f.name} != nullptr) {{",
+                f"        for (std::size_t i = 0; i < record->{f.counted_by}; ++i) {{",
+                f"            release_unflagged_nested(&record->{f.name}[i]);",
+                "        }",
+                "    }",
+            ]
+    c_type = record.c_type
+    return [
+        f"void detail::release_unflagged_nested({c_type}* record)\n{{\n" + "\n".join(body) + "\n}",
+        f"void detail::release_members({c_type}* record)\n{{\n"
+        f"    release_unflagged_nested(record);\n    {record.function('free_members')}(record);\n}}",
+        "\n".join([
+            "namespace {",
+            "",
+            "// Releases a record that an object owns, with the nested records stored",
+            "// while their flag was clear.",
+            f"void release({c_type}* record)",
+            "{",
+            "    detail::release_unflagged_nested(record);",
+            f"    {record.function('free')}(record);",
+            "}",
+            "",
+            "}  // namespace",
+        ]),
     ]
-    for f in fields:
-        free_members = catalogue.record(f.record).function("free_members")
-        lines.append(
-            f"    detail::release_unflagged(record->{f.flag}, record->{f.name},\n"
-            f"                              &{free_members});"
-        )
-    lines += [f"    {record.function('free')}(record);", "}", "", "}  // namespace"]
-    return ["\n".join(lines)]
 
 
 def _copied_value(record: Record, f: Field) -> str:
@@ -418,7 +491,7 @@ def _setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
         return [
             f"{f.name}.nullptr_check();",
             f"detail::replace_record({member}, *{f.name}.get_ulvo_c(), &{nested.function('copy')}, "
-            f"&{nested.function('free_members')});",
+            f"{_members_release(catalogue, nested)});",
         ]
     if f.kind == "fixed":
         element = ELEMENT_TYPES[f.scalar]
@@ -446,7 +519,7 @@ def _setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
         nested = catalogue.record(f.record)
         return [
             f"detail::replace_list({member}, {count}, detail::list_records<{count_type}>({f.name}, {where}),",
-            f"                     &{nested.function('copy')}, &{nested.function('free_members')});",
+            f"                     &{nested.function('copy')}, {_members_release(catalogue, nested)});",
         ]
     raise AssertionError(f.kind)
 

@@ -16,6 +16,7 @@
 
 #include <xtensor/xarray.hpp>
 
+#include "support/c_layout.hpp"
 #include "support/python_interpreter.hpp"
 #include "ulvo23_xtensor/support.hpp"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
@@ -25,48 +26,10 @@ namespace {
 using namespace ulvo23_xtensor;
 
 // ---- C layout ------------------------------------------------------------------------------
-//
-// Offsets of members placed one after the other by the platform's C rules
-// (each at the next multiple of its alignment), and the record's size last.
-// The member list follows the documented field order, so the checks hold on
-// any target (x86_64, 32-bit ARM) and fail when a field moves or changes type.
 
-struct Slot {
-    std::size_t size;
-    std::size_t align;
-};
-
-template <class T, std::size_t N = 1>
-constexpr Slot slot()
-{
-    return {sizeof(T) * N, alignof(T)};
-}
-
-constexpr std::size_t round_up(std::size_t value, std::size_t align)
-{
-    return (value + align - 1) / align * align;
-}
-
-template <std::size_t N>
-constexpr std::array<std::size_t, N + 1> c_layout(const std::array<Slot, N>& slots)
-{
-    std::array<std::size_t, N + 1> layout{};
-    std::size_t offset = 0;
-    std::size_t align = 1;
-    for (std::size_t i = 0; i < N; ++i) {
-        offset = round_up(offset, slots[i].align);
-        layout[i] = offset;
-        offset += slots[i].size;
-        align = std::max(align, slots[i].align);
-    }
-    layout[N] = round_up(offset, align);
-    return layout;
-}
-
-using Enum32 = std::int32_t;  // every enumeration is 32 bits wide
-
-#define LAYOUT_AT(layout, Record, member, index) \
-    static_assert(offsetof(Record, member) == (layout)[index], #Record "." #member)
+using ulvo23_tests::c_layout;
+using ulvo23_tests::Enum32;
+using ulvo23_tests::slot;
 
 constexpr auto remote_point_layout = c_layout<8>({{slot<std::uint8_t>(), slot<std::uint32_t>(), slot<Enum32>(),
                                                    slot<double>(), slot<double>(), slot<double>(),

@@ -14,7 +14,11 @@ into comparable forms by the kind of the field:
     counted    a counted array of float64, read back flat
     bytes      a counted array of uint8, read back flat
     list       a list of TypeIntegrity entries
+    record     a wrapper object (a remote point, ...), compared through all its getters
+    records    a list of wrapper objects (directions, ...), likewise
 """
+
+import enum
 
 import numpy as np
 
@@ -52,6 +56,31 @@ def error_model_fields(class_name):
     ]
 
 
+def record_form(obj):
+    """The class of a wrapper object and the form of every field it holds, read
+    through its getters in field order (nested objects likewise); None for an
+    object that holds no record."""
+    cls = type(obj)
+    getters = [name for name in vars(cls) if name.startswith("get_")]
+    try:
+        return (cls.__name__, [(name, value_form(getattr(obj, name)())) for name in getters])
+    except RuntimeError as error:
+        assert str(error) == f"{cls.__name__} is holding a null pointer to ULVO-C data!"
+        return None
+
+
+def value_form(value):
+    if isinstance(value, np.ndarray):
+        return ("array", value.dtype.type, value.shape, repr(value.ravel().tolist()))
+    if isinstance(value, list):
+        return [value_form(entry) for entry in value]
+    if isinstance(value, (enum.Enum, bool, int)):
+        return (type(value), value)
+    if isinstance(value, float):
+        return ("float", repr(value))
+    return record_form(value)
+
+
 def expected_form(kind, value):
     """What the getter of a field of this kind returns for the value it was given."""
     if kind == "fixed":
@@ -69,6 +98,10 @@ def expected_form(kind, value):
         return ("array", np.uint8, (value.size,), value.ravel().tolist())
     if kind == "list":
         return ("list", [(e.get_integrity_method(), e.get_integrity_value()) for e in value])
+    if kind == "record":
+        return ("record", record_form(value))
+    if kind == "records":
+        return ("records", [record_form(e) for e in value])
     if kind == "f64":
         return ("float", repr(float(value)))
     return (kind, value)
@@ -81,6 +114,11 @@ def actual_form(kind, result):
     if kind == "list":
         assert isinstance(result, list) and all(type(e) is ulvo.TypeIntegrity for e in result)
         return ("list", [(e.get_integrity_method(), e.get_integrity_value()) for e in result])
+    if kind == "record":
+        return ("record", record_form(result))
+    if kind == "records":
+        assert isinstance(result, list)
+        return ("records", [record_form(e) for e in result])
     if kind == "f64":
         assert type(result) is float
         return ("float", repr(result))

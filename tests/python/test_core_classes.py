@@ -124,11 +124,11 @@ def test_metadataheader_header_keeps_the_message_type_it_is_given():
 @pytest.mark.parametrize(
     "description, expected",
     [
-        ("ab\0cd", "ab"),
-        ("\0tail", ""),
         (b"bytes", "bytes"),
         (bytearray(b"array"), "array"),
         ("caf\u00e9", "caf\u00e9"),
+        ("caf\u00e9".encode(), "caf\u00e9"),
+        ("", ""),
     ],
 )
 def test_sensor_description_conversion(description, expected):
@@ -137,6 +137,21 @@ def test_sensor_description_conversion(description, expected):
     changed = ulvo.TypeMetadataheader(make_header(), "before", 0.0, 0, 0)
     changed.set_sensor_description(description)
     assert changed.get_sensor_description() == expected
+
+
+# Text that could not be read back whole: refused, not cut at the NUL or stored
+# as bytes that no getter can decode.
+@pytest.mark.parametrize(
+    "description",
+    ["ab\0cd", "\0tail", b"a\0", bytearray(b"\0"), b"\xff", bytearray(b"caf\xe9"), b"\xc3", "\ud800"],
+)
+def test_sensor_description_refuses_nul_and_invalid_utf8(description):
+    with pytest.raises(ValueError):
+        ulvo.TypeMetadataheader(make_header(), description, 0.0, 0, 0)
+    info = ulvo.TypeMetadataheader(make_header(), "kept", 0.0, 0, 0)
+    with pytest.raises(ValueError):
+        info.set_sensor_description(description)
+    assert info.get_sensor_description() == "kept"
 
 
 def test_none_sensor_description_in_constructor_is_runtime_error():

@@ -163,11 +163,14 @@ UNBOUND_MEMBERS = [
     "get_num_integrity",
     "get_num_error_model_params",
     "get_num_meas",
+    "get_num_obs",
     "get_image_data_length",
     "get_num_model_coefficients",
     "get_num_position_components",
     "get_descriptor_size",
     "get_num_obs",
+    "get_num_signals_tracked",
+    "get_num_bytes",
 ]
 
 

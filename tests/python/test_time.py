@@ -1,7 +1,9 @@
 """Time operators, representations and module functions of ulvo23_xtensor."""
 
 import math
+from fractions import Fraction
 
+import numpy as np
 import pytest
 
 import ulvo23_xtensor as ulvo
@@ -39,6 +41,7 @@ def rollover_warning(week):
         (lambda: to_type_timestamp(sec=1, nsec=-1), 999_999_999),
         (lambda: to_type_timestamp(nsec=2_500_000_000, sec=0), 2_500_000_000),
         (lambda: to_type_timestamp(9_223_372_036, 854_775_808), INT64_MIN),  # wraps
+        (lambda: to_type_timestamp(np.int64(1), np.int32(2)), 1_000_000_002),
         (lambda: to_type_timestamp(float.fromhex("-0x1.12e0be826d695p+33")), INT64_MIN),
     ],
 )
@@ -58,6 +61,9 @@ def test_to_type_timestamp(call, expected):
         (("1.0",), {}),
         ((None,), {}),
         ((2**63, 0), {}),
+        ((np.float32(1.5), 2), {}),  # nor truncated, whatever kind of number
+        ((1, Fraction(1, 2)), {}),
+        ((1, np.array(2.0)), {}),
     ],
 )
 def test_to_type_timestamp_refuses(args, kwargs):
