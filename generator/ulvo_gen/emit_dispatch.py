@@ -8,20 +8,14 @@ or class of its message type. The tables behind them are written here:
   _free) and the runtime type names; declared in data/record_dispatch.h.
 - objects/class_dispatch.cpp: the class of each number; declared in
   objects/class_dispatch.hpp.
-- tests/message_classes.hpp: every message whose record exists, as a type list
-  for the native tests.
+- tests/message_classes.hpp: every message, as a type list for the native
+  tests.
 """
 
 from __future__ import annotations
 
-from .catalogue import Catalogue, CatalogueError, Record, snake
+from .catalogue import Catalogue, Record, snake
 from .text import c_banner, cpp_banner
-
-# While records are still being added to the catalogue, a message of the list
-# without a record is left out of the tables (the functions and operations then
-# answer its number as they answer any number they do not know). Once every
-# message has its record, this is True and a missing record is an error.
-REQUIRE_EVERY_MESSAGE = False
 
 
 def emit(catalogue: Catalogue) -> dict[str, str]:
@@ -34,12 +28,9 @@ def emit(catalogue: Catalogue) -> dict[str, str]:
 
 
 def _messages(catalogue: Catalogue) -> list[Record]:
-    """The message records in the order of their numbers."""
-    known = {r.name: r for r in catalogue.records}
-    missing = [name for name in catalogue.message_names if name not in known]
-    if missing and REQUIRE_EVERY_MESSAGE:
-        raise CatalogueError(f"messages without a record: {', '.join(missing)}")
-    return [known[name] for name in catalogue.message_names if name in known]
+    """The message records in the order of their numbers (the catalogue has a
+    record for every message of its list)."""
+    return [catalogue.record(name) for name in catalogue.message_names]
 
 
 def type_name(message_name: str) -> str:
@@ -112,7 +103,7 @@ def _test_list(messages: list[Record]) -> str:
     )
     return (
         cpp_banner()
-        + "// Every message whose record is in the catalogue, for typed tests.\n"
+        + "// Every message of the catalogue, for typed tests.\n"
         + "#ifndef ULVO23_TESTS_MESSAGE_CLASSES_HPP\n#define ULVO23_TESTS_MESSAGE_CLASSES_HPP\n\n"
         + "#include <gtest/gtest.h>\n\n#include <string>\n\n"
         + '#include "ulvo23/ulvo23.h"\n#include "ulvo23_xtensor/ulvo23_xtensor.hpp"\n\n'
