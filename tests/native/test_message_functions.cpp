@@ -300,7 +300,6 @@ TEST(CopyMessage, KeepsACountWithoutStorage)
     ulvo23_free(message_of(source));
 }
 
-#ifdef ULVO23_TESTS_HAVE_DIRECTION_MESSAGES
 // Lists whose elements own storage of their own.
 TEST(CopyMessage, CopiesListElementsWithTheirStorage)
 {
@@ -324,6 +323,5 @@ TEST(CopyMessage, CopiesListElementsWithTheirStorage)
     }
     ulvo23_free(message_of(copy));
 }
-#endif
 
 }  // namespace

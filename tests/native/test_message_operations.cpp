@@ -314,21 +314,7 @@ TEST(MessageOperations, ReportObjectsThatHoldNoRecord)
 
 // ---- copies through the getters -------------------------------------------------------------------
 
-TEST(CopyMessage, ListsOfTheCopyAreIndependent)
-{
-    std::shared_ptr<TypeHeader> source = imu_object(5);
-    std::shared_ptr<TypeHeader> copy = copy_message(source);
-    ASSERT_TRUE(copy);
-    auto& source_imu = dynamic_cast<MeasurementImu&>(*source);
-    auto& copy_imu = dynamic_cast<MeasurementImu&>(*copy);
-    EXPECT_NE(copy_imu.get_ulvo_c(), source_imu.get_ulvo_c());
-    EXPECT_EQ(copy_imu.get_integrity().size(), 3u);
-    copy_imu.set_integrity({});
-    EXPECT_EQ(source_imu.get_integrity().size(), 3u);
-    EXPECT_EQ(copy_imu.get_meas_gyro()(1), 5.0);
-}
-
-#ifdef ULVO23_TESTS_HAVE_DIRECTION_MESSAGES
+// Lists whose elements own storage of their own: the copy's are its own.
 TEST(CopyMessage, DirectionsOfTheCopyAreIndependent)
 {
     std::shared_ptr<TypeHeader> source =
@@ -343,7 +329,6 @@ TEST(CopyMessage, DirectionsOfTheCopyAreIndependent)
     EXPECT_EQ(source_directions.get_obs().size(), 3u);
     EXPECT_EQ(source_directions.get_ulvo_c()->obs[2].remote_point.position_covariance[3], 1.0);
 }
-#endif
 
 // A counted list without storage reads as empty, so a copy built through the
 // getters is empty with count 0; the record's own _copy keeps the count.

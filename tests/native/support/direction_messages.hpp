@@ -4,9 +4,6 @@
 #ifndef ULVO23_TESTS_DIRECTION_MESSAGES_HPP
 #define ULVO23_TESTS_DIRECTION_MESSAGES_HPP
 
-#if __has_include("ulvo23/MeasurementDirection2DToPoints.h")
-#define ULVO23_TESTS_HAVE_DIRECTION_MESSAGES 1
-
 #include <cstdint>
 #include <vector>
 
@@ -40,5 +37,4 @@ inline Ulvo23MeasurementDirection2DToPoints* directions_message(std::uint16_t co
 
 }  // namespace ulvo23_tests
 
-#endif
 #endif  // ULVO23_TESTS_DIRECTION_MESSAGES_HPP
