@@ -2,7 +2,10 @@
 #
 # A wheel built by scikit-build-core installs into the wheel's data directory
 # (wheel.install-dir = ${SKBUILD_DATA_DIR}, which pip unpacks into sys.prefix):
-#   include/                         hand-written and generated headers, xtensor-python/pyarray.hpp
+#   include/                         hand-written and generated headers
+#   include/ulvo23_xtensor/xtensor-python/pyarray.hpp
+#                                    the project's xt::pyarray, in a folder of its own that the
+#                                    package puts on the include path of ulvo23_xtensor::objects
 #   lib/libulvo23_data.a, lib/libulvo23_objects.a
 #   lib/cmake/ulvo23_xtensor/        package config: find_package(ulvo23_xtensor CONFIG)
 # and the extension module into the wheel's platlib (the top of site-packages).
@@ -35,7 +38,8 @@ install(TARGETS ulvo23_data
 install(TARGETS ulvo23_objects
   EXPORT ulvo23_xtensorObjectsTargets
   ARCHIVE DESTINATION "${ULVO23_INSTALL_LIBDIR}"
-  FILE_SET HEADERS DESTINATION "${ULVO23_INSTALL_INCLUDEDIR}")
+  FILE_SET HEADERS DESTINATION "${ULVO23_INSTALL_INCLUDEDIR}"
+  FILE_SET array_headers DESTINATION "${ULVO23_INSTALL_INCLUDEDIR}/ulvo23_xtensor")
 install(EXPORT ulvo23_xtensorDataTargets
   NAMESPACE ulvo23_xtensor::
   DESTINATION "${ULVO23_INSTALL_CMAKEDIR}")

@@ -1,7 +1,11 @@
 #include "ulvo23/utils.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "record_dispatch.h"
+#include "ulvo23/message_functions.h"
 
 static const uint64_t quiet_nan_f64_bits = UINT64_C(0x7FF8000000000000);
 static const uint32_t quiet_nan_f32_bits = UINT32_C(0x7FC00000);
@@ -80,4 +84,57 @@ char* ulvo23_duplicate_string(const char* source)
         memcpy(copy, source, size);
     }
     return copy;
+}
+
+/* --- message-level functions ------------------------------------------------ */
+
+bool ulvo23_is_core_message(const Ulvo23TypeHeader* message)
+{
+    if (message == NULL) {
+        printf("is_core_message received a NULL pointer\n");
+        return false;
+    }
+    return ulvo23_type_number(message) <= (uint32_t)ULVO_MEASUREMENT_VELOCITY;
+}
+
+Ulvo23TypeTimestamp ulvo23_get_time(const Ulvo23TypeHeader* message)
+{
+    Ulvo23TypeTimestamp time = {0};
+    if (message == NULL) {
+        printf("ulvo23_get_time received a NULL pointer\n");
+        return time;
+    }
+    /* Only read through the pointer. */
+    const Ulvo23TypeTimestamp* time_of_validity =
+        ulvo23_dispatch_time_of_validity((Ulvo23TypeHeader*)message);
+    if (time_of_validity == NULL) {
+        printf("ulvo23_get_time: cannot get time from message of type %i\n",
+               ulvo23_signed_type(ulvo23_type_number(message)));
+        return time;
+    }
+    return *time_of_validity;
+}
+
+void ulvo23_set_time(Ulvo23TypeHeader* message, Ulvo23TypeTimestamp time)
+{
+    if (message == NULL) {
+        printf("ulvo23_set_time received a NULL pointer\n");
+        return;
+    }
+    Ulvo23TypeTimestamp* time_of_validity = ulvo23_dispatch_time_of_validity(message);
+    if (time_of_validity == NULL) {
+        printf("ulvo23_set_time: cannot get time from message of type %i\n",
+               ulvo23_signed_type(ulvo23_type_number(message)));
+        return;
+    }
+    *time_of_validity = time;
+}
+
+Ulvo23TypeHeader* ulvo23_copy_message(const Ulvo23TypeHeader* message)
+{
+    if (message == NULL) {
+        printf("ulvo23_copy_message received a NULL pointer\n");
+        return NULL;
+    }
+    return ulvo23_dispatch_copy(message);
 }

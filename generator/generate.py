@@ -13,9 +13,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 from ulvo_gen import catalogue as catalogue_module  # noqa: E402
-from ulvo_gen import emit_bindings, emit_data, emit_objects  # noqa: E402
+from ulvo_gen import emit_bindings, emit_data, emit_dispatch, emit_objects  # noqa: E402
 
-EMITTERS = (emit_data, emit_objects, emit_bindings)
+EMITTERS = (emit_data, emit_objects, emit_bindings, emit_dispatch)
 
 
 def generated_files(catalogue) -> dict[str, str]:
@@ -32,6 +32,7 @@ def cmake_lists(paths: list[str]) -> str:
         "ULVO23_GEN_OBJECT_HEADERS": lambda p: p.startswith("include/ulvo23_xtensor/"),
         "ULVO23_GEN_OBJECT_SOURCES": lambda p: p.startswith("objects/"),
         "ULVO23_GEN_BINDING_SOURCES": lambda p: p.startswith("bindings/"),
+        "ULVO23_GEN_TEST_HEADERS": lambda p: p.startswith("tests/"),
     }
     lines = []
     for variable, belongs in groups.items():

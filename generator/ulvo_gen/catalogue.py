@@ -412,6 +412,9 @@ def _check_references(catalogue: Catalogue) -> None:
                 raise CatalogueError(f"{record.name}: unknown record {nested}")
     if not re.fullmatch(r"[A-Z]\w*", catalogue.message_type_before):
         raise CatalogueError("register_before names a class")
+    missing = [name for name in catalogue.message_names if name not in known]
+    if missing:
+        raise CatalogueError(f"messages without a record: {', '.join(missing)}")
 
 
 def _mark_owners(catalogue: Catalogue) -> None:

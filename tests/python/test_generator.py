@@ -1,6 +1,7 @@
 """Naming rules of the generator's catalogue model (generator/ulvo_gen/catalogue.py)."""
 
 import importlib.util
+import shutil
 import sys
 from pathlib import Path
 
@@ -156,7 +157,7 @@ def test_shared_count_names_its_leader(catalogue):
 )
 def test_shared_count_rules_of_the_catalogue(catalogue_module, tmp_path, count, members, error):
     (tmp_path / "messages.toml").write_text((ROOT / "catalogue" / "messages.toml").read_text())
-    (tmp_path / "records").mkdir()
+    shutil.copytree(ROOT / "catalogue" / "records", tmp_path / "records")
     (tmp_path / "records" / "sample.toml").write_text(
         '[[record]]\nname = "TypeSample"\nfields = [\n'
         f'  {{ name = "n", {count} }},\n'
@@ -170,3 +171,12 @@ def test_shared_count_rules_of_the_catalogue(catalogue_module, tmp_path, count, 
     else:
         with pytest.raises(catalogue_module.CatalogueError, match=error):
             catalogue_module.load(tmp_path / "messages.toml")
+
+
+def test_every_message_of_the_list_has_a_record(catalogue_module, tmp_path):
+    (tmp_path / "messages.toml").write_text((ROOT / "catalogue" / "messages.toml").read_text())
+    shutil.copytree(ROOT / "catalogue" / "records", tmp_path / "records")
+    (tmp_path / "records" / "metadata_sensors.toml").unlink()
+    with pytest.raises(catalogue_module.CatalogueError,
+                       match="messages without a record: MetadataImu, MetadataGeneric, MetadataImageFeatures"):
+        catalogue_module.load(tmp_path / "messages.toml")

@@ -1,8 +1,7 @@
 """What the module ulvo23_xtensor holds, and the order in which it was filled.
 
-The module grows one group of records at a time: the tests hold the complete
-lists and check what is present against them, so they keep passing as more
-classes arrive, while anything present that is not in them fails.
+test_module_contents_in_order compares the whole module, in order, with the
+complete lists; the other tests check what is present against them.
 """
 
 import enum
@@ -11,6 +10,7 @@ import pytest
 
 import ulvo23_xtensor as ulvo
 
+from enumeration_members import ENUMERATION_MEMBERS
 from message_set import MESSAGE_TYPE_MEMBERS
 
 ENUMERATIONS = [
@@ -217,6 +217,7 @@ def test_name_tables_are_complete():
     assert len(CLASSES) == len(set(CLASSES)) == 65
     assert [name for name in order if name in ENUMERATIONS] == ENUMERATIONS
     assert len(order) == 134
+    assert list(ENUMERATION_MEMBERS) == ENUMERATIONS
 
 
 def test_docstring():
@@ -240,9 +241,30 @@ def test_enumeration_members_are_not_module_attributes():
     assert [name for name in vars(ulvo) if name.startswith("ULVO_")] == []
 
 
-def test_registration_order():
-    created = [name for name in vars(ulvo) if name in ENUMERATIONS or name in CLASSES]
-    assert created == [name for name in full_order() if name in created]
+def contents(module):
+    """What the module holds besides its dunder attributes, in the order the
+    attributes were created: each enumeration with its members and values, each
+    class and each function by its kind."""
+    held = []
+    for name, value in vars(module).items():
+        if name.startswith("__"):
+            continue
+        if isinstance(value, type) and issubclass(value, enum.Enum):
+            held.append((name, [(member.name, member.value) for member in value]))
+        elif isinstance(value, type):
+            held.append((name, "class"))
+        else:
+            held.append((name, "function" if callable(value) else repr(value)))
+    return held
+
+
+def test_module_contents_in_order():
+    # The complete module: 69 enumerations, 65 classes and the two functions.
+    expected = [
+        (name, ENUMERATION_MEMBERS[name]) if name in ENUMERATIONS else (name, "class") for name in full_order()
+    ]
+    expected += [(name, "function") for name in MODULE_FUNCTIONS]
+    assert contents(ulvo) == expected
 
 
 def test_message_type_follows_everything_before_measurement_velocity():
