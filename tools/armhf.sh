@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# The target platform, 32-bit ARM Linux with hard-float calling (armhf), under
+# qemu user emulation: makes (once) an armhf root with the target's CPython
+# 3.11, NumPy, pytest and GoogleTest, cross-builds the libraries, the module
+# and the native tests for it (cmake/armhf-toolchain.cmake), then runs the
+# native tests with CTest and the Python tests with the target's interpreter,
+# both under qemu-arm-static.
+#
+# Needs the Debian packages g++-arm-linux-gnueabihf, qemu-user-static and
+# mmdebstrap (tools/install.sh installs them) and network access to Debian's
+# archive the first time.
+#   ULVO23_ARMHF_ROOT   the armhf root (default: ~/.cache/ulvo23_xtensor/armhf-root,
+#                       made when missing or made from another package list)
+#   ULVO23_BUILD_DIR    build directory (default: build/armhf)
+#   ULVO23_BUILD_TYPE   CMake build type (default: Debug)
+#   ULVO23_JOBS         parallel jobs (default: all cores)
+#   PYTHON              the build machine's interpreter, for the generator (default: python3)
+# Further arguments go to pytest (e.g. -k time, or -x).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+PYTHON=${PYTHON:-python3}
+BUILD_DIR=${ULVO23_BUILD_DIR:-build/armhf}
+BUILD_TYPE=${ULVO23_BUILD_TYPE:-Debug}
+JOBS=${ULVO23_JOBS:-$(nproc)}
+CACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/ulvo23_xtensor
+ROOT=${ULVO23_ARMHF_ROOT:-$CACHE_DIR/armhf-root}
+python_executable=$("$PYTHON" -c 'import sys; print(sys.executable)')
+
+SUITE=bookworm
+MIRRORS=(
+    "deb http://deb.debian.org/debian $SUITE main"
+    "deb http://deb.debian.org/debian $SUITE-updates main"
+    "deb http://deb.debian.org/debian-security $SUITE-security main"
+)
+PACKAGES=python3.11-minimal,libpython3.11-stdlib,libpython3.11-dev,python3-numpy,python3-pytest,python3-hypothesis,libstdc++6,libgtest-dev,libxtensor-dev
+# xtensor's headers must be the build machine's own (the root is the
+# compiler's system root, so they are taken from there): the same Debian
+# packages, checked below.
+host_xtensor=$(dpkg-query -W -f '${Version} ' libxtensor-dev xtl-dev)
+# Changes whenever the root would be made differently.
+RECIPE="armhf root 3: $SUITE $PACKAGES; xtensor $host_xtensor"
+
+for tool in arm-linux-gnueabihf-g++ qemu-arm-static mmdebstrap; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "tools/armhf.sh: $tool is missing (bash tools/install.sh installs it)" >&2
+        exit 1
+    fi
+done
+
+# ---- the armhf root ----------------------------------------------------------------------------
+
+# The extract variant unpacks the packages and their dependencies without
+# running any package script, so what those scripts would do is done here:
+# the links that the BLAS and LAPACK alternatives would make, and an
+# interpreter command that runs the target's Python under qemu. Programs
+# started from Python (sys.executable) go through that command too, since
+# there is no binfmt registration for ARM binaries.
+make_root() {
+    local target=$1
+    rm -rf "$target"
+    mmdebstrap --variant=extract --architectures=armhf --include="$PACKAGES" \
+        "$SUITE" "$target" "${MIRRORS[@]}"
+    local libdir="$target/usr/lib/arm-linux-gnueabihf"
+    ln -sfn blas/libblas.so.3 "$libdir/libblas.so.3"
+    ln -sfn lapack/liblapack.so.3 "$libdir/liblapack.so.3"
+}
+
+write_interpreter_command() {
+    # qemu's -0 sets argv[0], so that sys.executable is this command and the
+    # interpreter finds its prefix (the root's /usr) next to it.
+    cat >"$ROOT/usr/bin/python3.11-qemu" <<EOF
+#!/bin/sh
+exec qemu-arm-static -L "$ROOT" -0 "\$0" "$ROOT/usr/bin/python3.11" "\$@"
+EOF
+    chmod +x "$ROOT/usr/bin/python3.11-qemu"
+}
+
+if [ "$(cat "$ROOT/.ulvo23-recipe" 2>/dev/null)" != "$RECIPE" ]; then
+    mkdir -p "$(dirname "$ROOT")"
+    exec 9>"$ROOT.lock"
+    flock 9
+    if [ "$(cat "$ROOT/.ulvo23-recipe" 2>/dev/null)" != "$RECIPE" ]; then
+        echo "tools/armhf.sh: making the armhf root in $ROOT"
+        make_root "$ROOT.new"
+        rm -rf "$ROOT"
+        mv "$ROOT.new" "$ROOT"
+        write_interpreter_command
+        echo "$RECIPE" >"$ROOT/.ulvo23-recipe"
+    fi
+    flock -u 9
+fi
+TARGET_PYTHON="$ROOT/usr/bin/python3.11-qemu"
+for headers in xtensor xtl; do
+    if ! diff -rq "/usr/include/$headers" "$ROOT/usr/include/$headers" >/dev/null; then
+        echo "tools/armhf.sh: /usr/include/$headers differs from the armhf root's ($ROOT)" >&2
+        exit 1
+    fi
+done
+
+# ---- NumPy headers -----------------------------------------------------------------------------
+
+# The module is compiled against NumPy 2's headers for the NumPy 1.23 C-API,
+# on every platform. Those headers are the same everywhere except for the type
+# sizes in numpy/_numpyconfig.h, which NumPy's build measured on the build
+# machine. The cross build takes the build machine's NumPy 2 headers with
+# those sizes replaced by the target's, as its Python measured them
+# (pyconfig.h), and checks them against the target's own NumPy.
+numpy_headers="$(realpath -m "$BUILD_DIR")/numpy-headers"
+host_numpy_include=$("$PYTHON" -c 'import numpy; print(numpy.get_include())')
+target_numpy_config=$(ls "$ROOT"/usr/lib/python3/dist-packages/numpy/*core/include/numpy/_numpyconfig.h)
+rm -rf "$numpy_headers"
+mkdir -p "$numpy_headers"
+cp -R "$host_numpy_include/numpy" "$numpy_headers/numpy"
+"$PYTHON" - "$host_numpy_include/numpy/_numpyconfig.h" \
+    "$ROOT/usr/include/arm-linux-gnueabihf/python3.11/pyconfig.h" "$target_numpy_config" \
+    "$numpy_headers/numpy/_numpyconfig.h" <<'EOF'
+import re
+import sys
+
+host_config, pyconfig, target_numpy_config, output = sys.argv[1:]
+
+
+def defines(path):
+    return dict(re.findall(r"^#define (\w+) (\S+)", open(path).read(), re.M))
+
+
+python = {name: int(value) for name, value in defines(pyconfig).items() if name.startswith("SIZEOF_") and value.isdigit()}
+sizes = {
+    "SHORT": python["SIZEOF_SHORT"],
+    "INT": python["SIZEOF_INT"],
+    "LONG": python["SIZEOF_LONG"],
+    "FLOAT": python["SIZEOF_FLOAT"],
+    "COMPLEX_FLOAT": 2 * python["SIZEOF_FLOAT"],
+    "DOUBLE": python["SIZEOF_DOUBLE"],
+    "COMPLEX_DOUBLE": 2 * python["SIZEOF_DOUBLE"],
+    "LONGDOUBLE": python["SIZEOF_LONG_DOUBLE"],
+    "COMPLEX_LONGDOUBLE": 2 * python["SIZEOF_LONG_DOUBLE"],
+    "PY_INTPTR_T": python["SIZEOF_UINTPTR_T"],
+    "INTP": python["SIZEOF_SIZE_T"],
+    "UINTP": python["SIZEOF_SIZE_T"],
+    "WCHAR_T": python["SIZEOF_WCHAR_T"],
+    "OFF_T": python["SIZEOF_OFF_T"],
+    "PY_LONG_LONG": python["SIZEOF_LONG_LONG"],
+    "LONGLONG": python["SIZEOF_LONG_LONG"],
+}
+
+# The target's NumPy was built with these sizes: every one it states must agree.
+for name, value in defines(target_numpy_config).items():
+    if name.startswith("NPY_SIZEOF_"):
+        stated = python[value] if value in python else int(value)
+        if sizes[name[len("NPY_SIZEOF_"):]] != stated:
+            sys.exit(f"{name}: {sizes[name[len('NPY_SIZEOF_'):]]} from pyconfig.h, {stated} in the target's NumPy")
+
+
+def target_size(match):
+    name = match.group(1)
+    if name not in sizes:
+        sys.exit(f"NPY_SIZEOF_{name}: no target size known for it")
+    return f"#define NPY_SIZEOF_{name} {sizes[name]}"
+
+
+text = re.sub(r"^#define NPY_SIZEOF_(\w+) \S+", target_size, open(host_config).read(), flags=re.M)
+open(output, "w").write(text)
+EOF
+
+# ---- build -------------------------------------------------------------------------------------
+
+cmake -S . -B "$BUILD_DIR" -G Ninja \
+    --toolchain "$PWD/cmake/armhf-toolchain.cmake" \
+    -DULVO23_ARMHF_ROOT="$ROOT" \
+    -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
+    -DULVO23_BUILD_TESTS=ON \
+    -DULVO23_WARNINGS_AS_ERRORS=ON \
+    -DPython3_EXECUTABLE="$python_executable" \
+    -DPython_NumPy_INCLUDE_DIR="$numpy_headers" \
+    -Dpybind11_DIR="$("$PYTHON" -m pybind11 --cmakedir)"
+cmake --build "$BUILD_DIR" --parallel "$JOBS"
+
+# ---- tests under emulation ---------------------------------------------------------------------
+
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
+ULVO23_XTENSOR_BUILD_DIR="$BUILD_DIR" "$TARGET_PYTHON" -m pytest tests/python "$@"
