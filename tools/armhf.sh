@@ -12,7 +12,8 @@
 #   ULVO23_ARMHF_ROOT   the armhf root (default: ~/.cache/ulvo23_xtensor/armhf-root,
 #                       made when missing or made from another package list)
 #   ULVO23_BUILD_DIR    build directory (default: build/armhf)
-#   ULVO23_BUILD_TYPE   CMake build type (default: Debug)
+#   ULVO23_BUILD_TYPE   CMake build type (default: Release, as pip builds the module;
+#                       tools/test.sh's own build is the Debug one)
 #   ULVO23_JOBS         parallel jobs (default: all cores)
 #   PYTHON              the build machine's interpreter, for the generator (default: python3)
 # Further arguments go to pytest (e.g. -k time, or -x).
@@ -21,7 +22,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 PYTHON=${PYTHON:-python3}
 BUILD_DIR=${ULVO23_BUILD_DIR:-build/armhf}
-BUILD_TYPE=${ULVO23_BUILD_TYPE:-Debug}
+BUILD_TYPE=${ULVO23_BUILD_TYPE:-Release}
 JOBS=${ULVO23_JOBS:-$(nproc)}
 CACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/ulvo23_xtensor
 ROOT=${ULVO23_ARMHF_ROOT:-$CACHE_DIR/armhf-root}
