@@ -45,7 +45,10 @@ set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
 set(CMAKE_CROSSCOMPILING_EMULATOR
   qemu-arm-static -L "${ULVO23_ARMHF_ROOT}" -E "PYTHONHOME=${ULVO23_ARMHF_ROOT}/usr")
 
-# The target's interpreter, queried under the emulator by FindPython.
+# The target's interpreter, queried under the emulator by FindPython. (Its
+# query of the NumPy version runs the interpreter without the emulator; the
+# shell's "Syntax error" in the configure output comes from that and does no
+# harm: the NumPy headers are given, not asked for.)
 set(Python_EXECUTABLE "${ULVO23_ARMHF_ROOT}/usr/bin/python3.11" CACHE FILEPATH "The target's Python")
 # pybind11 takes the module's file name suffix from FindPython's Python_SOABI
 # instead of running the interpreter itself.

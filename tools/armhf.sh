@@ -9,7 +9,7 @@
 # Needs the Debian packages g++-arm-linux-gnueabihf, qemu-user-static and
 # mmdebstrap (tools/install.sh installs them) and network access to Debian's
 # archive the first time.
-#   ULVO23_ARMHF_ROOT   the armhf root (default: ~/.cache/ulvo23_xtensor/armhf-root,
+#   ULVO23_ARMHF_ROOT   the armhf root (default: ~/.cache/ulvo23_xtensor/armhf-root-<recipe>;
 #                       made when missing or made from another package list)
 #   ULVO23_BUILD_DIR    build directory (default: build/armhf)
 #   ULVO23_BUILD_TYPE   CMake build type (default: Release, as pip builds the module;
@@ -24,8 +24,6 @@ PYTHON=${PYTHON:-python3}
 BUILD_DIR=${ULVO23_BUILD_DIR:-build/armhf}
 BUILD_TYPE=${ULVO23_BUILD_TYPE:-Release}
 JOBS=${ULVO23_JOBS:-$(nproc)}
-CACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/ulvo23_xtensor
-ROOT=${ULVO23_ARMHF_ROOT:-$CACHE_DIR/armhf-root}
 python_executable=$("$PYTHON" -c 'import sys; print(sys.executable)')
 
 SUITE=bookworm
@@ -40,7 +38,11 @@ PACKAGES=python3.11-minimal,libpython3.11-stdlib,libpython3.11-dev,python3-numpy
 # packages, checked below.
 host_xtensor=$(dpkg-query -W -f '${Version} ' libxtensor-dev xtl-dev)
 # Changes whenever the root would be made differently.
-RECIPE="armhf root 3: $SUITE $PACKAGES; xtensor $host_xtensor"
+RECIPE="armhf root 4: $SUITE $PACKAGES; xtensor $host_xtensor"
+# A root per recipe, so that work trees with different recipes can share the
+# cache; older roots there may be removed.
+CACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/ulvo23_xtensor
+ROOT=${ULVO23_ARMHF_ROOT:-$CACHE_DIR/armhf-root-$(printf '%s' "$RECIPE" | sha256sum | cut -c1-12)}
 
 for tool in arm-linux-gnueabihf-g++ qemu-arm-static mmdebstrap; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -65,6 +67,14 @@ make_root() {
     local libdir="$target/usr/lib/arm-linux-gnueabihf"
     ln -sfn blas/libblas.so.3 "$libdir/libblas.so.3"
     ln -sfn lapack/liblapack.so.3 "$libdir/liblapack.so.3"
+    # The packages' scripts would also compile their Python files. The build
+    # machine's Python does it in a second where it writes the same bytecode
+    # (the same magic number); otherwise the emulated interpreter compiles
+    # them as it imports them.
+    local magic='import importlib.util; print(importlib.util.MAGIC_NUMBER.hex())'
+    if [ "$("$PYTHON" -c "$magic")" = "$(qemu-arm-static -L "$target" "$target/usr/bin/python3.11" -c "$magic")" ]; then
+        "$PYTHON" -m compileall -q -j0 "$target/usr/lib/python3.11" "$target/usr/lib/python3/dist-packages" >/dev/null
+    fi
 }
 
 write_interpreter_command() {
@@ -99,6 +109,11 @@ for headers in xtensor xtl; do
     fi
 done
 
+# A build directory configured with another root starts afresh.
+if [ -f "$BUILD_DIR/CMakeCache.txt" ] && [ "$(cat "$BUILD_DIR/armhf-root" 2>/dev/null)" != "$ROOT" ]; then
+    rm -rf "$BUILD_DIR"
+fi
+
 # ---- NumPy headers -----------------------------------------------------------------------------
 
 # The module is compiled against NumPy 2's headers for the NumPy 1.23 C-API,
@@ -110,12 +125,12 @@ done
 numpy_headers="$(realpath -m "$BUILD_DIR")/numpy-headers"
 host_numpy_include=$("$PYTHON" -c 'import numpy; print(numpy.get_include())')
 target_numpy_config=$(ls "$ROOT"/usr/lib/python3/dist-packages/numpy/*core/include/numpy/_numpyconfig.h)
-rm -rf "$numpy_headers"
-mkdir -p "$numpy_headers"
-cp -R "$host_numpy_include/numpy" "$numpy_headers/numpy"
+rm -rf "$numpy_headers.new"
+mkdir -p "$numpy_headers.new"
+cp -R "$host_numpy_include/numpy" "$numpy_headers.new/numpy"
 "$PYTHON" - "$host_numpy_include/numpy/_numpyconfig.h" \
     "$ROOT/usr/include/arm-linux-gnueabihf/python3.11/pyconfig.h" "$target_numpy_config" \
-    "$numpy_headers/numpy/_numpyconfig.h" <<'EOF'
+    "$numpy_headers.new/numpy/_numpyconfig.h" <<'EOF'
 import re
 import sys
 
@@ -126,7 +141,8 @@ def defines(path):
     return dict(re.findall(r"^#define (\w+) (\S+)", open(path).read(), re.M))
 
 
-python = {name: int(value) for name, value in defines(pyconfig).items() if name.startswith("SIZEOF_") and value.isdigit()}
+python = {name: int(value) for name, value in defines(pyconfig).items() if name.startswith("SIZEOF_")
+          and value.isdigit()}
 sizes = {
     "SHORT": python["SIZEOF_SHORT"],
     "INT": python["SIZEOF_INT"],
@@ -164,6 +180,13 @@ def target_size(match):
 text = re.sub(r"^#define NPY_SIZEOF_(\w+) \S+", target_size, open(host_config).read(), flags=re.M)
 open(output, "w").write(text)
 EOF
+# Replaced only when they change, so that a rebuild recompiles nothing for them.
+if diff -rq "$numpy_headers.new" "$numpy_headers" >/dev/null 2>&1; then
+    rm -rf "$numpy_headers.new"
+else
+    rm -rf "$numpy_headers"
+    mv "$numpy_headers.new" "$numpy_headers"
+fi
 
 # ---- build -------------------------------------------------------------------------------------
 
@@ -176,6 +199,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DPython3_EXECUTABLE="$python_executable" \
     -DPython_NumPy_INCLUDE_DIR="$numpy_headers" \
     -Dpybind11_DIR="$("$PYTHON" -m pybind11 --cmakedir)"
+echo "$ROOT" >"$BUILD_DIR/armhf-root"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 # ---- tests under emulation ---------------------------------------------------------------------
