@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The target platform, 32-bit ARM Linux with hard-float calling (armhf), under
 # qemu user emulation: makes (once) an armhf root with the target's CPython
-# 3.11, NumPy, pytest and GoogleTest, cross-builds the libraries, the module
+# 3.11, NumPy, pytest, Hypothesis and GoogleTest, cross-builds the libraries, the module
 # and the native tests for it (cmake/armhf-toolchain.cmake), then runs the
 # native tests with CTest and the Python tests with the target's interpreter,
 # both under qemu-arm-static.
@@ -15,6 +15,7 @@
 #   ULVO23_BUILD_TYPE   CMake build type (default: Release, as pip builds the module;
 #                       tools/test.sh's own build is the Debug one)
 #   ULVO23_JOBS         parallel jobs (default: all cores)
+#   ULVO23_HYPOTHESIS_EXAMPLES  examples per class of the property-based tests (default here: 2)
 #   PYTHON              the build machine's interpreter, for the generator (default: python3)
 # Further arguments go to pytest (e.g. -k time, or -x).
 set -euo pipefail
@@ -32,13 +33,16 @@ MIRRORS=(
     "deb http://deb.debian.org/debian $SUITE-updates main"
     "deb http://deb.debian.org/debian-security $SUITE-security main"
 )
-PACKAGES=python3.11-minimal,libpython3.11-stdlib,libpython3.11-dev,python3-numpy,python3-pytest,python3-hypothesis,libstdc++6,libgtest-dev,libxtensor-dev
+PACKAGES=python3.11-minimal,libpython3.11-stdlib,libpython3.11-dev,python3-numpy,python3-pytest,python3-sortedcontainers,libstdc++6,libgtest-dev,libxtensor-dev
+# Hypothesis as on the build machine (Debian's is older than the tests need):
+# a pure-Python package, installed into the root from PyPI.
+host_hypothesis=$("$PYTHON" -c 'import hypothesis; print(hypothesis.__version__)')
 # xtensor's headers must be the build machine's own (the root is the
 # compiler's system root, so they are taken from there): the same Debian
 # packages, checked below.
 host_xtensor=$(dpkg-query -W -f '${Version} ' libxtensor-dev xtl-dev)
 # Changes whenever the root would be made differently.
-RECIPE="armhf root 4: $SUITE $PACKAGES; xtensor $host_xtensor"
+RECIPE="armhf root 5: $SUITE $PACKAGES; xtensor $host_xtensor; hypothesis $host_hypothesis"
 # A root per recipe, so that work trees with different recipes can share the
 # cache; older roots there may be removed.
 CACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/ulvo23_xtensor
@@ -67,13 +71,19 @@ make_root() {
     local libdir="$target/usr/lib/arm-linux-gnueabihf"
     ln -sfn blas/libblas.so.3 "$libdir/libblas.so.3"
     ln -sfn lapack/liblapack.so.3 "$libdir/liblapack.so.3"
+    local pip=("$PYTHON" -m pip --disable-pip-version-check install --quiet --no-deps)
+    if [ "$(id -u)" -eq 0 ]; then
+        pip+=(--root-user-action=ignore)
+    fi
+    "${pip[@]}" --target "$target/usr/local/lib/python3.11/dist-packages" "hypothesis==$host_hypothesis"
     # The packages' scripts would also compile their Python files. The build
     # machine's Python does it in a second where it writes the same bytecode
     # (the same magic number); otherwise the emulated interpreter compiles
     # them as it imports them.
     local magic='import importlib.util; print(importlib.util.MAGIC_NUMBER.hex())'
     if [ "$("$PYTHON" -c "$magic")" = "$(qemu-arm-static -L "$target" "$target/usr/bin/python3.11" -c "$magic")" ]; then
-        "$PYTHON" -m compileall -q -j0 "$target/usr/lib/python3.11" "$target/usr/lib/python3/dist-packages" >/dev/null
+        "$PYTHON" -m compileall -q -j0 "$target/usr/lib/python3.11" "$target/usr/lib/python3/dist-packages" \
+            "$target/usr/local/lib/python3.11/dist-packages" >/dev/null
     fi
 }
 
@@ -204,5 +214,8 @@ cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 # ---- tests under emulation ---------------------------------------------------------------------
 
+# Property-based tests take a few examples per class here: emulated, each
+# costs about a hundred times what it does natively.
+export ULVO23_HYPOTHESIS_EXAMPLES=${ULVO23_HYPOTHESIS_EXAMPLES:-2}
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
 ULVO23_XTENSOR_BUILD_DIR="$BUILD_DIR" "$TARGET_PYTHON" -m pytest tests/python "$@"
