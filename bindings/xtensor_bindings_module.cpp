@@ -13,6 +13,18 @@
 #define NPY_TARGET_VERSION NPY_1_23_API_VERSION
 #include <numpy/arrayobject.h>
 
+// Older NumPy headers compile this file as well, but ignore the target
+// version and import only numpy.core at start-up.
+#if !defined(NPY_2_0_API_VERSION)
+#error "ulvo23_xtensor is compiled against NumPy 2's headers"
+#endif
+
+// The generated part of NumPy's headers describes the machine NumPy was built
+// for; a cross build must use headers that describe its target.
+static_assert(NPY_SIZEOF_LONG == sizeof(long) && NPY_SIZEOF_INTP == sizeof(Py_ssize_t) &&
+                  NPY_SIZEOF_PY_INTPTR_T == sizeof(Py_intptr_t) && NPY_SIZEOF_LONGDOUBLE == sizeof(long double),
+              "NumPy's headers describe another platform");
+
 #include <mutex>
 
 #include "module_startup.hpp"

@@ -6,6 +6,16 @@
 # and ULVO23_GEN_BINDING_SOURCES, and the target ulvo23_generate.
 
 set(ULVO23_GEN_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated")
+
+# The generator runs on the build machine. A cross build has found the
+# target's Python (run under the emulator), so it takes the build machine's
+# interpreter for the generator here.
+if(CMAKE_CROSSCOMPILING)
+  find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter)
+  set(ULVO23_GENERATOR_PYTHON "${Python3_EXECUTABLE}")
+else()
+  set(ULVO23_GENERATOR_PYTHON "${Python_EXECUTABLE}")
+endif()
 set(ULVO23_GENERATOR "${CMAKE_CURRENT_SOURCE_DIR}/generator/generate.py")
 set(ULVO23_CATALOGUE "${CMAKE_CURRENT_SOURCE_DIR}/catalogue/messages.toml")
 
@@ -16,7 +26,7 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${ULVO23_CATALOGUE_FILES} ${ULVO23_GENERATOR_FILES})
 
 execute_process(
-  COMMAND "${Python_EXECUTABLE}" "${ULVO23_GENERATOR}" list "${ULVO23_CATALOGUE}"
+  COMMAND "${ULVO23_GENERATOR_PYTHON}" "${ULVO23_GENERATOR}" list "${ULVO23_CATALOGUE}"
   WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
   OUTPUT_VARIABLE _ulvo23_gen_lists
   ERROR_VARIABLE _ulvo23_gen_errors
@@ -43,7 +53,7 @@ endforeach()
 set(_ulvo23_gen_stamp "${CMAKE_CURRENT_BINARY_DIR}/ulvo23_generated.stamp")
 add_custom_command(
   OUTPUT "${_ulvo23_gen_stamp}" ${ULVO23_GEN_FILES}
-  COMMAND "${Python_EXECUTABLE}" "${ULVO23_GENERATOR}" write "${ULVO23_CATALOGUE}" "${ULVO23_GEN_DIR}"
+  COMMAND "${ULVO23_GENERATOR_PYTHON}" "${ULVO23_GENERATOR}" write "${ULVO23_CATALOGUE}" "${ULVO23_GEN_DIR}"
   COMMAND "${CMAKE_COMMAND}" -E touch "${_ulvo23_gen_stamp}"
   DEPENDS ${ULVO23_CATALOGUE_FILES} ${ULVO23_GENERATOR_FILES}
   WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"

@@ -1,6 +1,7 @@
 # Native tests: one GoogleTest executable per tests/native/*.cpp, each linked
 # with the object library, the registration library and an embeddable Python
-# (pybind11::embed), registered with CTest test by test.
+# (pybind11::embed), registered with CTest test by test (program by program
+# when the tests run under an emulator).
 
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -24,8 +25,15 @@ foreach(_source IN LISTS ULVO23_NATIVE_TESTS)
     target_link_libraries(${_name} PRIVATE ulvo23_test_sanitizer)
   endif()
   ulvo23_project_warnings(${_name})
-  gtest_discover_tests(${_name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 300)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under emulation, starting a test program and the interpreter in it
+    # costs far more than its tests: each program runs all of its tests at once.
+    add_test(NAME ${_name} COMMAND ${_name})
+    set_tests_properties(${_name} PROPERTIES TIMEOUT 900)
+  else()
+    gtest_discover_tests(${_name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 300)
+  endif()
 endforeach()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs everything that building and testing need (Debian packages and the
-# Python packages of tools/requirements-dev.txt), then builds and installs the
-# module with pip.
+# Installs everything that building and testing need (Debian packages, the
+# armhf cross compiler and qemu for tools/armhf.sh included, and the Python
+# packages of tools/requirements-dev.txt), then builds and installs the module
+# with pip.
 #   PYTHON   the interpreter to install for (default: python3)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -15,7 +16,8 @@ if command -v apt-get >/dev/null 2>&1; then
     fi
     "${sudo[@]}" apt-get update
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
-        g++ xtensor-dev libgtest-dev
+        g++ xtensor-dev libgtest-dev \
+        g++-arm-linux-gnueabihf qemu-user-static mmdebstrap
 fi
 
 install=("$PYTHON" -m pip --disable-pip-version-check install)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the module and the native tests, runs the native tests with CTest,
-# then the Python tests against the module just built.
+# then the Python tests against the module just built; then all of it again
+# cross-built for armhf and run under emulation (tools/armhf.sh).
 #   ULVO23_BUILD_DIR    build directory (default: build/test)
 #   ULVO23_BUILD_TYPE   CMake build type (default: Debug)
 #   ULVO23_JOBS         parallel jobs (default: all cores)
@@ -24,3 +25,6 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
 ULVO23_XTENSOR_BUILD_DIR="$BUILD_DIR" "$PYTHON" -m pytest tests/python
+
+# The same suites on the target platform, 32-bit ARM (armhf), under emulation.
+env -u ULVO23_BUILD_DIR -u ULVO23_BUILD_TYPE bash tools/armhf.sh

@@ -321,6 +321,21 @@ TEST(Records, StorageBeyondTheAddressSpaceIsAnAllocationFailure)
                                            UINT64_MAX, &byte, ULVO_MEASUREMENT_IMAGE_CAMERA_MODEL_ULVO_LINEAR_MODEL,
                                            0, nullptr, 2, two_entries),
               nullptr);
+
+    // Where size_t is narrower than 64 bits (32-bit ARM), the smallest counts
+    // beyond it would wrap around to a few bytes if they were truncated.
+    if constexpr (SIZE_MAX < UINT64_MAX) {
+        const std::uint64_t beyond = static_cast<std::uint64_t>(SIZE_MAX) + 1;
+        for (const std::uint64_t count : {beyond, beyond + 1}) {
+            EXPECT_EQ(ulvo23_duplicate(&byte, count, 1), nullptr);
+            EXPECT_EQ(ulvo23_allocate_zeroed(count, 1), nullptr);
+        }
+        EXPECT_EQ(ulvo23_measurement_image_new(&header_13, &time_5, 0, 0, false, ULVO_MEASUREMENT_IMAGE_IMAGE_TYPE_BMP,
+                                               beyond + 1, &byte,
+                                               ULVO_MEASUREMENT_IMAGE_CAMERA_MODEL_ULVO_LINEAR_MODEL, 0, nullptr, 2,
+                                               two_entries),
+                  nullptr);
+    }
 }
 
 TEST(Records, EnumerationValuesAreStoredUnchecked)

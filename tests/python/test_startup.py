@@ -3,6 +3,7 @@ and running under NumPy 1.x."""
 
 import ctypes
 import os
+import platform
 import shutil
 import subprocess
 import sys
@@ -261,6 +262,12 @@ print("round trip ok")
 """
 
 
+# PyPI has NumPy wheels for no 32-bit ARM platform, so these environments
+# cannot be made there; on armhf the whole suite runs under Debian's NumPy 1.24.
+NO_NUMPY_WHEELS = platform.machine().startswith("arm") and sys.maxsize < 2**32
+
+
+@pytest.mark.skipif(NO_NUMPY_WHEELS, reason="no NumPy wheels on PyPI for 32-bit ARM")
 @pytest.mark.parametrize("version", ["1.23.5", "1.26.4"])
 def test_runs_under_numpy_1(version, module_dir):
     python = numpy_venv(version)
