@@ -10,14 +10,11 @@ it, on 32-bit ARM as on x86_64.
 """
 
 import ctypes
-import importlib.util
 import itertools
-import sys
-from pathlib import Path
 
 import pytest
 
-ROOT = Path(__file__).resolve().parents[2]
+from catalogue_model import load_catalogue
 
 SCALARS = {
     "bool": ctypes.c_bool,
@@ -34,18 +31,6 @@ SCALARS = {
 }
 ENUM = ctypes.c_int32  # every enumeration is 32 bits wide
 COUNT = 2  # elements of every counted array and list (n of a square matrix)
-
-
-def load_catalogue():
-    path = ROOT / "generator" / "ulvo_gen" / "catalogue.py"
-    spec = importlib.util.spec_from_file_location("ulvo_gen_catalogue_for_layout", path)
-    module = importlib.util.module_from_spec(spec)
-    sys.modules[spec.name] = module  # dataclasses look their module up while the classes are made
-    try:
-        spec.loader.exec_module(module)
-        return module.load(ROOT / "catalogue" / "messages.toml")
-    finally:
-        del sys.modules[spec.name]
 
 
 CATALOGUE = load_catalogue()
