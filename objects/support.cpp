@@ -16,6 +16,17 @@ std::string shape_text(const std::vector<std::size_t>& shape)
     return text + "}";
 }
 
+void throw_shape(const char* class_name, const char* field_name, std::initializer_list<std::size_t> shape,
+                 const pybind11::ssize_t* given, std::size_t given_dimensions)
+{
+    std::vector<std::size_t> given_shape(given_dimensions);
+    for (std::size_t d = 0; d < given_dimensions; ++d) {
+        given_shape[d] = static_cast<std::size_t>(given[d]);
+    }
+    throw std::invalid_argument(std::string(class_name) + "." + field_name + " takes an array of shape " +
+                                shape_text(shape) + ", not " + shape_text(given_shape));
+}
+
 void throw_shared_length(const char* class_name, const char* field_name, const char* count_name,
                          std::size_t count, const std::string& expected, std::size_t given)
 {
