@@ -40,19 +40,17 @@ struct is_wrapper<T, std::void_t<decltype(std::declval<const T&>().get_ulvo_c())
 // Throws the class's null-pointer error when `src` is an instance of a bound
 // class whose native object was never constructed. `expected` is the class
 // the argument is converted to (null when it is not registered): an instance
-// of it, or of a Python subclass, that holds its one native object in the
-// simple layout is checked by its holder flag alone.
+// of exactly that class holds one native object, whose holder flag is read
+// directly; anything else is looked up.
 inline void require_constructed(pybind11::handle src, const pybind11::detail::type_info* expected)
 {
     PyTypeObject* type = Py_TYPE(src.ptr());
-    if (expected != nullptr && (type == expected->type || PyType_IsSubtype(type, expected->type) != 0)) {
-        const auto* instance = reinterpret_cast<const pybind11::detail::instance*>(src.ptr());
-        if (instance->simple_layout) {
-            if (!instance->simple_holder_constructed) {
-                throw_unconstructed(type);
-            }
-            return;
+    if (expected != nullptr && type == expected->type) {
+        auto* instance = reinterpret_cast<pybind11::detail::instance*>(src.ptr());
+        if (!pybind11::detail::value_and_holder(instance, expected, 0, 0).holder_constructed()) {
+            throw_unconstructed(type);
         }
+        return;
     }
     if (pybind11::detail::all_type_info(type).empty()) {
         return;  // not an instance of a bound class: the conversion refuses it

@@ -65,7 +65,7 @@ def value_type(f: Field) -> str:
 def parameter_type(f: Field) -> str:
     """The C++ type a setter and the field constructor take: wrapper objects
     and lists of them by const reference (read where they stand, copied into
-    the record), arrays by value (an `xt::pyarray` shares its NumPy array)."""
+    the record), arrays as `xt::pyarray` by value."""
     if f.kind in ("string", "record", "optional", "list"):
         return f"const {value_type(f)}&"
     return value_type(f)
@@ -181,7 +181,8 @@ def _element_count(record: Record, f: Field) -> str:
 
 
 def _argument_checks(record: Record) -> list[str]:
-    """Everything the field constructor checks before anything is allocated.
+    """Everything the field constructor checks before the record and its
+    storage are made.
 
     A shared count is taken from its leader, checked where the count field
     stands; the other members are then measured against it."""

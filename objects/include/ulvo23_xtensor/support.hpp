@@ -11,7 +11,6 @@
 #ifndef ULVO23_XTENSOR_SUPPORT_HPP
 #define ULVO23_XTENSOR_SUPPORT_HPP
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
