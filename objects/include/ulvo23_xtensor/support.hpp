@@ -105,6 +105,11 @@ private:
     T* storage_ = nullptr;
 };
 
+// Advises the kernel to back large new storage with huge pages, as NumPy does
+// for its own arrays: fewer page faults while it is filled and fewer TLB
+// misses when it is read. Advice only; nothing changes where it is not taken.
+void advise_huge_pages(void* storage, std::size_t bytes) noexcept;
+
 // New storage holding the argument's `count` elements in row-major order, as
 // the record stores them, or none when `count` is 0; `count` is the
 // argument's size or 0. The storage is not zeroed first: the elements are
@@ -126,6 +131,7 @@ OwnedStorage<stored_element_t<T>> copy_elements(const xt::pyarray<T>& argument, 
         throw std::bad_alloc();
     }
     OwnedStorage<Stored> storage(elements);
+    advise_huge_pages(elements, count * sizeof(Stored));
     argument.copy_to(elements);
     return storage;
 }
