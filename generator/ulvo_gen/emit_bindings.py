@@ -76,40 +76,55 @@ INTEGER_SCALARS = ("i8", "u8", "i16", "u16", "i32", "u32", "i64", "u64")
 
 def _checked(f: Field) -> bool:
     """Whether the field is bound with an argument type of its own (integers,
-    bools and strings)."""
-    return f.kind == "string" or (f.kind == "scalar" and (f.scalar in INTEGER_SCALARS or f.scalar == "bool"))
+    bools, strings and lists)."""
+    return f.kind in ("string", "list") or (
+        f.kind == "scalar" and (f.scalar in INTEGER_SCALARS or f.scalar == "bool")
+    )
 
 
 def _argument_type(f: Field, in_constructor: bool) -> str:
-    """The type a constructor or setter parameter is bound as: integers, bools
-    and strings take the argument types of argument_casters.hpp."""
+    """The type a constructor or setter parameter is bound as: integers, bools,
+    strings and lists take the argument types of argument_casters.hpp and
+    wrapper_caster.hpp; wrapper objects are read where they stand."""
     if f.kind == "string":
         return "TextOrNone" if f.python_cstring and in_constructor else "Text"
     if f.kind == "scalar" and f.scalar == "bool":
         return "Truth"
+    if f.kind == "list":
+        return f"const WrapperList<{f.record}>&"
     if _checked(f):
         return f"Integer<{f.cpp_scalar}>"
+    if f.kind in ("record", "optional"):
+        return f"const {f.record}&"
     return value_type(f)
 
 
 def _init(record: Record) -> list[str]:
     parameters = record.parameters
-    if not any(f.python_cstring for f in parameters):
+    if not any(f.python_cstring or f.kind == "optional" for f in parameters):
         types = ", ".join(_argument_type(f, True) for f in parameters)
         return [f"    cls.def(py::init<{types}>());"]
-    # A C-string parameter: None passes the conversion, and is refused here
-    # before the object is built.
     signature = ", ".join(f"{_argument_type(f, True)} {f.name}" for f in parameters)
     arguments = ", ".join(
-        f.name if f.kind in ("scalar", "enum", "string") else f"std::move({f.name})" for f in parameters
+        f"std::move({f.name})" if f.kind in ("fixed", "array", "matrix") else f.name for f in parameters
     )
     lines = [f"    cls.def(py::init([]({signature}) {{"]
     for f in parameters:
         if f.python_cstring:
+            # None passes the conversion, and is refused here before the
+            # object is built.
             lines += [
                 f"        if ({f.name}.is_none) {{",
                 f'            throw std::runtime_error("{record.name}: {f.name} must be a string, not None");',
                 "        }",
+            ]
+        elif f.kind == "optional":
+            # From Python an object that holds no record is refused whatever
+            # the flag says.
+            lines += [
+                f"        // Read only while {f.flag} is set, but refused here",
+                "        // whenever it holds no record.",
+                f"        {f.name}.nullptr_check();",
             ]
     lines += [f"        return {record.name}({arguments});", "    }));"]
     return lines

@@ -63,8 +63,12 @@ def value_type(f: Field) -> str:
 
 
 def parameter_type(f: Field) -> str:
-    """The C++ type a setter and the field constructor take."""
-    return "const std::string&" if f.kind == "string" else value_type(f)
+    """The C++ type a setter and the field constructor take: wrapper objects
+    and lists of them by const reference (read where they stand, copied into
+    the record), arrays as `xt::pyarray` by value."""
+    if f.kind in ("string", "record", "optional", "list"):
+        return f"const {value_type(f)}&"
+    return value_type(f)
 
 
 def _count_type(record: Record, f: Field) -> str:
@@ -153,59 +157,67 @@ def _header(catalogue: Catalogue, record: Record) -> str:
 # --- definitions --------------------------------------------------------------
 
 
-def _shared_follower_values(record: Record, f: Field) -> str:
-    """Field constructor: gathering a member of a shared count that does not lead it."""
+def _shared_follower_check(record: Record, f: Field) -> str:
+    """Field constructor: checking a member of a shared count that does not lead it."""
     where = f'"{record.name}", "{f.name}", "{f.counted_by}"'
     if f.kind == "list":
         return f"    const auto {f.name}_records = detail::shared_list_records({f.name}, {f.counted_by}, {where});"
-    return f"    const auto {f.name}_values = detail::shared_{f.kind}_values({f.name}, {f.counted_by}, {where});"
+    return f"    const std::size_t {f.name}_size = detail::shared_{f.kind}_size({f.name}, {f.counted_by}, {where});"
 
 
 def _leader_size(leader: Field) -> str:
-    """The count a leading member's gathered argument gives."""
+    """The count a leading member's checked argument gives."""
     if leader.kind == "list":
         return f"{leader.name}_records.size()"
     if leader.kind == "matrix":
         return f"{leader.name}_order"
-    return f"{leader.name}_values.size()"
+    return f"{leader.name}_size"
+
+
+def _element_count(record: Record, f: Field) -> str:
+    """The number of elements a counted array or square matrix argument gives
+    the record (a follower of a shared count measured them already)."""
+    count = record.shared_count(f)
+    if f.kind == "matrix" and (count is None or count.leader == f.name):
+        return f"{f.name}_order * {f.name}_order"
+    return f"{f.name}_size"
 
 
 def _argument_checks(record: Record) -> list[str]:
-    """Everything the field constructor checks and gathers before `_new`.
+    """Everything the field constructor checks before the record and its
+    storage are made.
 
-    A shared count is taken from its leader, gathered where the count field
+    A shared count is taken from its leader, checked where the count field
     stands; the other members are then measured against it."""
     lines = []
     for f in record.fields:
         if f.is_shared_count:
             leader = record.field(f.leader)
-            lines += _gather(record, leader)
+            lines += _check(record, leader)
             lines.append(f"    const std::size_t {f.name} = {_leader_size(leader)};")
         elif f.is_parameter and record.shared_count(f) is not None:
             if record.shared_count(f).leader != f.name:
-                lines.append(_shared_follower_values(record, f))
+                lines.append(_shared_follower_check(record, f))
         elif f.is_parameter:
-            lines += _gather(record, f)
+            lines += _check(record, f)
     return lines
 
 
-def _gather(record: Record, f: Field) -> list[str]:
-    """Checks and gathers one field constructor argument on its own."""
+def _check(record: Record, f: Field) -> list[str]:
+    """Checks one field constructor argument on its own; a list's records are
+    gathered for `_new` on the way."""
     lines = []
     where = f'"{record.name}", "{f.name}"'
     if f.kind == "record":
-        lines.append(f"    {f.name}.nullptr_check();")
+        lines.append(f"    detail::check_record({f.name});")
     elif f.kind == "optional":
         # Read, and required to hold a record, only while the flag is set.
         lines.append(f"    const auto* {f.name}_record = detail::optional_record_argument({f.flag}, {f.name});")
     elif f.kind == "fixed":
-        lines.append(
-            f"    const auto {f.name}_values = detail::fixed_array_values<{ELEMENT_TYPES[f.scalar]}, "
-            f"{f.fixed_size}>({f.name}, {_shape(f)}, {where});"
-        )
+        lines.append(f"    detail::check_fixed_shape({f.name}, {_shape(f)}, {where});")
     elif f.kind == "array":
         lines.append(
-            f"    const auto {f.name}_values = detail::counted_array_values<{_count_type(record, f)}>"
+            f"    const std::size_t {f.name}_size = detail::counted_array_size<{_count_type(record, f)}>"
             f"({f.name}, {where});"
         )
     elif f.kind == "matrix":
@@ -213,7 +225,6 @@ def _gather(record: Record, f: Field) -> list[str]:
             f"    const std::size_t {f.name}_order = detail::square_matrix_order<{_count_type(record, f)}>"
             f"({f.name}, {where});"
         )
-        lines.append(f"    const auto {f.name}_values = detail::square_matrix_values({f.name}, {f.name}_order);")
     elif f.kind == "list":
         lines.append(
             f"    const auto {f.name}_records = detail::list_records<{_count_type(record, f)}>({f.name}, {where});"
@@ -233,12 +244,12 @@ def _new_arguments(record: Record) -> list[str]:
             arguments.append(f"{f.name}.get_ulvo_c()")
         elif f.kind == "optional":
             arguments.append(f"{f.name}_record")
-        elif record.shared_count(f) is not None:
-            # An absent member goes to _new as null, whatever the count says.
-            gathered = "records" if f.kind == "list" else "values"
-            arguments.append(f"detail::data_or_null({f.name}_{gathered})")
         elif f.kind in ("fixed", "array", "matrix"):
-            arguments.append(f"{f.name}_values.data()")
+            # Filled afterwards, straight from the argument.
+            arguments.append("nullptr")
+        elif f.kind == "list" and record.shared_count(f) is not None:
+            # An absent list goes to _new as null, whatever the count says.
+            arguments.append(f"detail::data_or_null({f.name}_records)")
         elif f.kind == "list":
             arguments.append(f"{f.name}_records.data()")
         elif f.kind == "string":
@@ -354,15 +365,37 @@ def _release_function(catalogue: Catalogue, record: Record) -> list[str]:
 
 
 def _copied_value(record: Record, f: Field) -> str:
-    """What the copy constructor passes for a field: its getter's result, except
-    that a member of a shared count whose length disagrees with the count its
-    leader reads goes to the copy as absent."""
+    """What the copy constructor passes for a field: its getter's result. The
+    leader of a shared count was read once, into a variable of its name; a
+    member whose length disagrees with the count it gives goes to the copy as
+    absent."""
     count = record.shared_count(f)
-    if count is None or count.leader == f.name:
+    if count is None:
         return f"other.get_{f.name}()"
-    leader = record.field(count.leader)
-    n = f"detail::shared_count_of_{leader.kind}(other.get_{leader.name}())"
-    return f"detail::shared_{f.kind}_or_empty(other.get_{f.name}(), {n})"
+    if count.leader == f.name:
+        return f.name if f.kind == "list" else f"std::move({f.name})"
+    return f"detail::shared_{f.kind}_or_empty(other.get_{f.name}(), {count.name})"
+
+
+def _copy_constructor(record: Record) -> str:
+    """A new record from the values the source's getters return."""
+    name = record.name
+    getters = [_copied_value(record, f) for f in record.parameters]
+    shared = [f for f in record.fields if f.is_shared_count]
+    if not shared:
+        return f"{name}::{name}(const {name}& other)\n    : {name}{cpp_parameter_list(getters, ' ' * 8)}\n{{\n}}"
+    # The leader of a shared count is read once: the count it gives sizes the
+    # other members. The object is built in the body and takes the new record over.
+    base_init = "\n    : TypeHeader(nullptr, false)" if record.is_message else ""
+    body = []
+    for count in shared:
+        leader = record.field(count.leader)
+        body.append(f"    {value_type(leader)} {leader.name} = other.get_{leader.name}();")
+        body.append(
+            f"    const std::size_t {count.name} = detail::shared_count_of_{leader.kind}({leader.name});"
+        )
+    body.append(f"    *this = {name}{cpp_parameter_list(getters, ' ' * 8)};")
+    return f"{name}::{name}(const {name}& other){base_init}\n{{\n" + "\n".join(body) + "\n}"
 
 
 def _repoint(record: Record) -> str:
@@ -376,11 +409,23 @@ def _lifecycle(catalogue: Catalogue, record: Record) -> list[str]:
     base_init = "\n    : TypeHeader(nullptr, false)" if record.is_message else ""
     out = []
 
-    # Field constructor: check and gather every argument, then build the record.
+    # Field constructor: check every argument, copy the counted arrays into
+    # storage of their own, then build the record, which takes that storage
+    # over, and fill its fixed arrays.
     body = _argument_checks(record)
+    counted = [f for f in record.parameters if f.kind in ("array", "matrix")]
+    fixed = [f for f in record.parameters if f.kind == "fixed"]
+    if counted or fixed:
+        body.append("    // Array elements are copied once, straight from the arguments; `_new` gets none.")
+    for f in counted:
+        body.append(f"    auto {f.name}_storage = detail::copy_elements({f.name}, {_element_count(record, f)});")
     arguments = cpp_parameter_list(_new_arguments(record), " " * 8)
     body.append(f"    ulvo_c_ = {record.function('new')}{arguments};")
     body.append("    if (ulvo_c_ == nullptr) {\n        throw std::bad_alloc();\n    }")
+    for f in counted:
+        body.append(f"    ulvo_c_->{f.name} = {f.name}_storage.release();")
+    for f in fixed:
+        body.append(f"    {f.name}.copy_to({_flat('ulvo_c_->' + f.name, f)});")
     body.append("    owner_ = true;")
     if record.is_message:
         body.append(f"    TypeHeader::reset_ulvo_c(&ulvo_c_->{record.header_path}, false);")
@@ -396,9 +441,7 @@ def _lifecycle(catalogue: Catalogue, record: Record) -> list[str]:
     else:
         out.append(f"{name}::{name}({c_type}* ulvo_c, bool owner) : ulvo_c_(ulvo_c), owner_(owner) {{}}")
 
-    # Copy constructor: a new record from the values the source's getters return.
-    getters = cpp_parameter_list([_copied_value(record, f) for f in record.parameters], " " * 8)
-    out.append(f"{name}::{name}(const {name}& other)\n    : {name}{getters}\n{{\n}}")
+    out.append(_copy_constructor(record))
 
     # Move constructor
     move_init = f"    : {'TypeHeader(nullptr, false),' + chr(10) + '      ' if record.is_message else ''}"
@@ -487,17 +530,16 @@ def _setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
         # flag is left as it is.
         nested = catalogue.record(f.record)
         if not nested.owns_storage:
-            return [f"{f.name}.nullptr_check();", f"{member} = *{f.name}.get_ulvo_c();"]
+            return [f"detail::check_record({f.name});", f"{member} = *{f.name}.get_ulvo_c();"]
         return [
-            f"{f.name}.nullptr_check();",
+            f"detail::check_record({f.name});",
             f"detail::replace_record({member}, *{f.name}.get_ulvo_c(), &{nested.function('copy')}, "
             f"{_members_release(catalogue, nested)});",
         ]
     if f.kind == "fixed":
-        element = ELEMENT_TYPES[f.scalar]
         return [
-            f"const auto values = detail::fixed_array_values<{element}, {f.fixed_size}>({f.name}, {_shape(f)}, {where});",
-            f"std::copy(values.begin(), values.end(), {_flat(member, f)});",
+            f"detail::check_fixed_shape({f.name}, {_shape(f)}, {where});",
+            f"{f.name}.copy_to({_flat(member, f)});",
         ]
     if f.kind == "string":
         return [f"detail::replace_string({member}, {f.name});"]
@@ -507,13 +549,13 @@ def _setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[str]:
     count_type = _count_type(record, f)
     if f.kind == "array":
         return [
-            f"const auto values = detail::counted_array_values<{count_type}>({f.name}, {where});",
-            f"detail::replace_storage({member}, {count}, values, values.size());",
+            f"const std::size_t size = detail::counted_array_size<{count_type}>({f.name}, {where});",
+            f"detail::replace_storage({member}, {count}, {f.name}, size, size);",
         ]
     if f.kind == "matrix":
         return [
             f"const std::size_t order = detail::square_matrix_order<{count_type}>({f.name}, {where});",
-            f"detail::replace_storage({member}, {count}, detail::square_matrix_values({f.name}, order), order);",
+            f"detail::replace_storage({member}, {count}, {f.name}, order * order, order);",
         ]
     if f.kind == "list":
         nested = catalogue.record(f.record)
@@ -544,11 +586,11 @@ def _shared_setter_body(catalogue: Catalogue, record: Record, f: Field) -> list[
     count_type = count_field.cpp_scalar
     where = f'"{record.name}", "{f.name}"'
     if f.kind == "array":
-        lines = [f"const auto values = detail::counted_array_values<{count_type}>({f.name}, {where});"]
-        new_count, values = "values.size()", "values"
+        lines = [f"const std::size_t size = detail::counted_array_size<{count_type}>({f.name}, {where});"]
+        new_count, values = "size", f"detail::copy_elements({f.name}, size)"
     elif f.kind == "matrix":
         lines = [f"const std::size_t order = detail::square_matrix_order<{count_type}>({f.name}, {where});"]
-        new_count, values = "order", f"detail::square_matrix_values({f.name}, order)"
+        new_count, values = "order", f"detail::copy_elements({f.name}, order * order)"
     else:
         lines = [f"const auto records = detail::list_records<{count_type}>({f.name}, {where});"]
         new_count, values = "records.size()", "records"
@@ -589,7 +631,6 @@ def _source(catalogue: Catalogue, record: Record) -> str:
     return (
         cpp_banner()
         + f'#include "ulvo23_xtensor/{name}.hpp"\n\n'
-        + ("#include <algorithm>\n" if any(f.kind == "fixed" for f in record.fields) else "")
         + "#include <new>\n#include <utility>\n\n"
         + '#include "ulvo23_xtensor/support.hpp"\n\n'
         + "namespace ulvo23_xtensor {\n\n"

@@ -152,6 +152,10 @@ TEST(Objects, HeaderCopiedFromAMessageIsStandalone)
     TypeHeader& base = m;  // virtual dispatch to the message's own header
     base.set_context_id(11);
     EXPECT_EQ(m.get_header().get_context_id(), 11U);
+
+    m.set_header(m);  // its own header, read where it stands
+    EXPECT_EQ(m.get_header().get_context_id(), 11U);
+    EXPECT_EQ(m.get_header().get_message_type(), ULVO_MEASUREMENT_SPEED);
 }
 
 TEST(Objects, ResetToNullReleasesTheRecord)
@@ -202,6 +206,18 @@ TEST(Objects, ArgumentsHoldingNoRecordAreRefusedFirst)
     TypeTimestamp gone(std::move(time));
     expect_null_error([&] { m.set_time_of_validity(std::move(time)); }, "TypeTimestamp");
     EXPECT_EQ(m.get_time_of_validity().get_elapsed_nsec(), 5);
+
+    // A message object given as the header is refused as what it is.
+    MeasurementImu message = imu();
+    MeasurementImu taker(std::move(message));
+    expect_null_error(
+        [&] {
+            MeasurementSpeed(message, TypeTimestamp(0), ULVO_MEASUREMENT_SPEED_REFERENCE_TAS, 1.0, 0.1,
+                             ULVO_MEASUREMENT_SPEED_ERROR_MODEL_NONE, xt::pyarray<double>(), integrity(0));
+        },
+        "MeasurementImu");
+    expect_null_error([&] { m.set_header(message); }, "MeasurementImu");
+    EXPECT_EQ(m.get_header().get_sequence_id(), 4);
 }
 
 TEST(Objects, WrongShapesAndOverlongArraysChangeNothing)

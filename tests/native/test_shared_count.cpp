@@ -411,9 +411,9 @@ ListRecord full_list_record()
     ListRecord r;
     set_leading(r, infos(4, "lead"));
     set_kept(r, infos(4, "kept"));
-    const std::vector<double> values = ramp(4, 0.0);
-    detail::replace_shared(r.count, values.size(), detail::shared_array(r.values), values, leading_member(r),
-                           kept_member(r));
+    const auto values = array(ramp(4, 0.0));
+    detail::replace_shared(r.count, values.size(), detail::shared_array(r.values),
+                           detail::copy_elements(values, values.size()), leading_member(r), kept_member(r));
     return r;
 }
 

@@ -3,6 +3,7 @@ and MeasurementSatnavWithSvData, and in MeasurementSatnavWithSvData the count
 num_signals_tracked that obs sets and sv_data keeps."""
 
 import enum
+import gc
 
 import numpy as np
 import pytest
@@ -288,6 +289,23 @@ def test_constructor_refuses_sv_data_of_another_length(obs, sv_data, message):
 def test_constructor_takes_sv_data_empty_beside_observations():
     obj = build("MeasurementSatnavWithSvData", obs=observations(3, 1), sv_data=[])
     assert signals(obj) == ([1, 2, 3], [])
+
+
+def test_list_elements_are_held_until_the_call_is_done():
+    """The elements of list arguments are read where they stand, and held for
+    the call even when Python code run while a later argument converts drops
+    every other reference to them."""
+    given = observations(2, 1)
+
+    def entries():
+        given.clear()
+        gc.collect()
+        yield from integrity(0.5)
+
+    obj = build("MeasurementSatnavWithSvData", obs=given, sv_data=(vehicle(100 + i) for i in range(2)),
+                integrity=entries())
+    assert signals(obj) == ([1, 2], [100, 101])
+    assert [entry.get_integrity_value() for entry in obj.get_integrity()] == [0.5]
 
 
 OVERLONG = [

@@ -11,11 +11,11 @@
 #ifndef ULVO23_XTENSOR_SUPPORT_HPP
 #define ULVO23_XTENSOR_SUPPORT_HPP
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -39,13 +39,6 @@ namespace ulvo23_xtensor::detail {
 
 // Text of a shape, as "{6, 6}".
 std::string shape_text(const std::vector<std::size_t>& shape);
-
-template <class T>
-std::vector<std::size_t> shape_of(const xt::pyarray<T>& array)
-{
-    const auto& shape = array.shape();
-    return std::vector<std::size_t>(shape.begin(), shape.end());
-}
 
 // ---- element types ---------------------------------------------------------
 
@@ -91,49 +84,86 @@ xt::pyarray<crossing_element_t<Stored>> new_array(const Stored* elements, const 
     return xt::pyarray<T>::from_elements(static_cast<const T*>(static_cast<const void*>(elements)), shape);
 }
 
-// The elements of an argument in row-major order, as the record stores them:
-// all of them, or none when `size` is 0.
+// ---- storage of counted arrays and square matrices ---------------------------
+
+// Storage on its way into a record: malloc'd, and freed unless handed over
+// with release().
 template <class T>
-std::vector<stored_element_t<T>> stored_elements(const xt::pyarray<T>& argument, std::size_t size)
+class OwnedStorage {
+public:
+    OwnedStorage() = default;
+    explicit OwnedStorage(T* storage) noexcept : storage_(storage) {}
+    OwnedStorage(OwnedStorage&& other) noexcept : storage_(std::exchange(other.storage_, nullptr)) {}
+    OwnedStorage(const OwnedStorage&) = delete;
+    OwnedStorage& operator=(const OwnedStorage&) = delete;
+    OwnedStorage& operator=(OwnedStorage&&) = delete;
+    ~OwnedStorage() { std::free(storage_); }
+
+    T* release() noexcept { return std::exchange(storage_, nullptr); }
+
+private:
+    T* storage_ = nullptr;
+};
+
+// Advises the kernel to back large new storage with huge pages, as NumPy does
+// for its own arrays: fewer page faults while it is filled and fewer TLB
+// misses when it is read. Advice only; nothing changes where it is not taken.
+void advise_huge_pages(void* storage, std::size_t bytes) noexcept;
+
+// New storage holding the argument's `count` elements in row-major order, as
+// the record stores them, or none when `count` is 0; `count` is the
+// argument's size or 0. The storage is not zeroed first: the elements are
+// copied once, straight from the NumPy buffer (see xt::pyarray::copy_to).
+template <class T>
+OwnedStorage<stored_element_t<T>> copy_elements(const xt::pyarray<T>& argument, std::size_t count)
 {
-    if (size != 0 && size != argument.size()) {
-        throw std::logic_error("stored_elements: " + std::to_string(size) + " of " +
-                               std::to_string(argument.size()) + " elements");
+    using Stored = stored_element_t<T>;
+    if (count == 0) {
+        return {};
     }
-    std::vector<T> values(size);
-    if (size != 0) {
-        argument.copy_to(values.data());
+    if (count != argument.size()) {
+        throw std::logic_error("copy_elements: " + std::to_string(count) + " of " + std::to_string(argument.size()) +
+                               " elements");
     }
-    if constexpr (std::is_same_v<stored_element_t<T>, T>) {
-        return values;
-    } else {
-        return std::vector<stored_element_t<T>>(values.begin(), values.end());
+    // A NumPy array's size in bytes fits the address space.
+    auto* elements = static_cast<Stored*>(std::malloc(count * sizeof(Stored)));
+    if (elements == nullptr) {
+        throw std::bad_alloc();
     }
+    OwnedStorage<Stored> storage(elements);
+    advise_huge_pages(elements, count * sizeof(Stored));
+    argument.copy_to(elements);
+    return storage;
 }
 
 // ---- fixed arrays --------------------------------------------------------
 
-// The elements of an argument of exactly the field's shape, in row-major order.
-template <class T, std::size_t N>
-std::array<T, N> fixed_array_values(const xt::pyarray<T>& argument, const std::vector<std::size_t>& shape,
-                                    const char* class_name, const char* field_name)
+[[noreturn]] void throw_shape(const char* class_name, const char* field_name, std::initializer_list<std::size_t> shape,
+                              const pybind11::ssize_t* given, std::size_t given_dimensions);
+
+// Throws std::invalid_argument unless the argument has exactly the field's
+// shape; its elements can then be copied to the field with copy_to.
+template <class T>
+void check_fixed_shape(const xt::pyarray<T>& argument, std::initializer_list<std::size_t> shape,
+                       const char* class_name, const char* field_name)
 {
-    if (shape_of(argument) != shape) {
-        throw std::invalid_argument(std::string(class_name) + "." + field_name + " takes an array of shape " +
-                                    shape_text(shape) + ", not " + shape_text(shape_of(argument)));
+    const auto& array = argument.ndarray();
+    const auto dimensions = static_cast<std::size_t>(array.ndim());
+    bool same = dimensions == shape.size();
+    for (std::size_t d = 0; same && d < dimensions; ++d) {
+        same = static_cast<std::size_t>(array.shape()[d]) == shape.begin()[d];
     }
-    std::array<T, N> values{};
-    argument.copy_to(values.data());
-    return values;
+    if (!same) {
+        throw_shape(class_name, field_name, shape, array.shape(), dimensions);
+    }
 }
 
 // ---- counted arrays and square matrices ----------------------------------
 
-// Elements of a counted-array argument in row-major order; the count field
-// of type Count must be able to hold their number.
+// Number of elements of a counted-array argument; the count field of type
+// Count must be able to hold it.
 template <class Count, class T>
-std::vector<stored_element_t<T>> counted_array_values(const xt::pyarray<T>& argument, const char* class_name,
-                                                      const char* field_name)
+std::size_t counted_array_size(const xt::pyarray<T>& argument, const char* class_name, const char* field_name)
 {
     const std::size_t size = argument.size();
     if (static_cast<std::uint64_t>(size) > std::numeric_limits<Count>::max()) {
@@ -141,7 +171,7 @@ std::vector<stored_element_t<T>> counted_array_values(const xt::pyarray<T>& argu
                                 std::to_string(std::numeric_limits<Count>::max()) + " elements, not " +
                                 std::to_string(size));
     }
-    return stored_elements(argument, size);
+    return size;
 }
 
 // Order n of a square-matrix argument: its second extent when it has two
@@ -149,49 +179,33 @@ std::vector<stored_element_t<T>> counted_array_values(const xt::pyarray<T>& argu
 template <class Count, class T>
 std::size_t square_matrix_order(const xt::pyarray<T>& argument, const char* class_name, const char* field_name)
 {
-    const auto shape = shape_of(argument);
-    if (shape.size() != 2) {
+    const auto& array = argument.ndarray();
+    if (array.ndim() != 2) {
         return 0;
     }
-    if (shape[0] != shape[1]) {
+    const auto rows = static_cast<std::size_t>(array.shape()[0]);
+    const auto columns = static_cast<std::size_t>(array.shape()[1]);
+    if (rows != columns) {
         throw std::invalid_argument(std::string(class_name) + "." + field_name +
-                                    " takes a square matrix, not one of shape " + shape_text(shape));
+                                    " takes a square matrix, not one of shape " + shape_text({rows, columns}));
     }
-    if (static_cast<std::uint64_t>(shape[1]) > std::numeric_limits<Count>::max()) {
+    if (static_cast<std::uint64_t>(columns) > std::numeric_limits<Count>::max()) {
         throw std::length_error(std::string(class_name) + "." + field_name + " holds at most " +
                                 std::to_string(std::numeric_limits<Count>::max()) + " by " +
                                 std::to_string(std::numeric_limits<Count>::max()) + " elements");
     }
-    return shape[1];
+    return columns;
 }
 
-// The n by n elements of a square-matrix argument in row-major order.
-template <class T>
-std::vector<stored_element_t<T>> square_matrix_values(const xt::pyarray<T>& argument, std::size_t n)
+// Replaces owned storage by the argument's `element_count` elements (no
+// storage when there are none), then sets the count to `new_count`. Nothing
+// changes when the new storage cannot be allocated.
+template <class Stored, class Count, class T>
+void replace_storage(Stored*& storage, Count& count, const xt::pyarray<T>& argument, std::size_t element_count,
+                     std::size_t new_count)
 {
-    return stored_elements(argument, n * n);
-}
-
-// New owned storage holding a copy of `values`, or null when they are empty.
-template <class T>
-T* duplicate_values(const std::vector<T>& values)
-{
-    if (values.empty()) {
-        return nullptr;
-    }
-    T* storage = static_cast<T*>(ulvo23_duplicate(values.data(), values.size(), sizeof(T)));
-    if (storage == nullptr) {
-        throw std::bad_alloc();
-    }
-    return storage;
-}
-
-// Replaces owned storage by a copy of `values` (no storage when empty), then
-// sets the count. Nothing changes when the new storage cannot be allocated.
-template <class T, class Count>
-void replace_storage(T*& storage, Count& count, const std::vector<T>& values, std::size_t new_count)
-{
-    T* replacement = duplicate_values(values);
+    static_assert(std::is_same_v<Stored, stored_element_t<T>>, "the record stores the argument's elements");
+    Stored* replacement = copy_elements(argument, element_count).release();
     std::free(storage);
     storage = replacement;
     count = static_cast<Count>(new_count);
@@ -227,6 +241,20 @@ Wrapper owning(Record* copy)
         throw std::bad_alloc();
     }
     return Wrapper(copy, true);
+}
+
+// Throws the null-pointer error of the argument's own class when it holds no
+// record. The one polymorphic wrapper is TypeHeader, the base of the message
+// classes: a message object passed as a TypeHeader is checked through a
+// virtual getter, so that the error names the message's class.
+template <class Wrapper>
+void check_record(const Wrapper& argument)
+{
+    if constexpr (std::is_polymorphic_v<Wrapper>) {
+        static_cast<void>(argument.get_message_type());
+    } else {
+        argument.nullptr_check();
+    }
 }
 
 // Makes `target` a deep copy of `source`, releasing what `target` owned.
@@ -428,9 +456,9 @@ SharedList<Record> shared_list(Record*& storage, Record* (*copy)(const Record*),
 }
 
 template <class T>
-T* new_storage(const SharedArray<T>& /*member*/, const std::vector<T>& values)
+T* new_storage(const SharedArray<T>& /*member*/, OwnedStorage<T>&& elements)
 {
-    return duplicate_values(values);
+    return elements.release();
 }
 
 template <class Record>
@@ -455,33 +483,31 @@ void release(const SharedList<Record>& member, std::size_t count)
 [[noreturn]] void throw_shared_length(const char* class_name, const char* field_name, const char* count_name,
                                       std::size_t count, const std::string& expected, std::size_t given);
 
-// Field constructor: the elements of a non-leading counted array, exactly n
-// of them or none.
+// Field constructor: the number of elements of a non-leading counted array,
+// exactly n or none.
 template <class T>
-std::vector<stored_element_t<T>> shared_array_values(const xt::pyarray<T>& argument, std::size_t n,
-                                                     const char* class_name, const char* field_name,
-                                                     const char* count_name)
+std::size_t shared_array_size(const xt::pyarray<T>& argument, std::size_t n, const char* class_name,
+                              const char* field_name, const char* count_name)
 {
     const std::size_t size = argument.size();
     if (size != 0 && size != n) {
         throw_shared_length(class_name, field_name, count_name, n, std::to_string(n) + " elements", size);
     }
-    return stored_elements(argument, size);
+    return size;
 }
 
-// Field constructor: the elements of a non-leading square matrix, exactly n
-// times n of them (whatever the argument's shape) or none.
+// Field constructor: the number of elements of a non-leading square matrix,
+// exactly n times n (whatever the argument's shape) or none.
 template <class T>
-std::vector<stored_element_t<T>> shared_matrix_values(const xt::pyarray<T>& argument, std::size_t n,
-                                                      const char* class_name, const char* field_name,
-                                                      const char* count_name)
+std::size_t shared_matrix_size(const xt::pyarray<T>& argument, std::size_t n, const char* class_name,
+                               const char* field_name, const char* count_name)
 {
     const std::size_t size = argument.size();
     if (size != 0 && size != n * n) {
         throw_shared_length(class_name, field_name, count_name, n,
                             std::to_string(n) + " by " + std::to_string(n) + " elements", size);
     }
-    return stored_elements(argument, size);
+    return size;
 }
 
 // Field constructor: the records of a non-leading list, exactly n of them or
@@ -497,22 +523,24 @@ auto shared_list_records(const std::vector<Wrapper>& elements, std::size_t n, co
     return list_records<std::size_t>(elements, class_name, field_name);
 }
 
-// What the field constructor hands to `_new` for a member of a shared count:
-// null for an absent member, so `_new` never reads n elements from it.
-template <class T>
-const T* data_or_null(const std::vector<T>& values)
+// What the field constructor hands to `_new` for a list that shares its
+// count: null for an absent list, so `_new` never reads n records from it.
+template <class Record>
+const Record* data_or_null(const std::vector<Record>& records)
 {
-    return values.empty() ? nullptr : values.data();
+    return records.empty() ? nullptr : records.data();
 }
 
 // Setter of a member that may change the count: gives `member` the storage
-// made from `values` and the count `new_count`; when the count changes, the
-// other members are released. Nothing changes when storage cannot be made.
+// made from `values` (the elements of an array, copied already by
+// copy_elements, or the records of a list) and the count `new_count`; when
+// the count changes, the other members are released. Nothing changes when
+// storage cannot be made.
 template <class Count, class Member, class Values, class... Others>
-void replace_shared(Count& count, std::size_t new_count, const Member& member, const Values& values,
+void replace_shared(Count& count, std::size_t new_count, const Member& member, Values&& values,
                     const Others&... others)
 {
-    auto* fresh = new_storage(member, values);
+    auto* fresh = new_storage(member, std::forward<Values>(values));
     if (new_count != static_cast<std::size_t>(count)) {
         (release(others, count), ...);
     }
@@ -525,7 +553,7 @@ void replace_shared(Count& count, std::size_t new_count, const Member& member, c
 // member takes `values`) or 0 (the member is released); anything else is
 // std::invalid_argument and changes nothing.
 template <class Count, class Member, class Values>
-void replace_keeping_count(const Count& count, std::size_t new_count, const Member& member, const Values& values,
+void replace_keeping_count(const Count& count, std::size_t new_count, const Member& member, Values&& values,
                            const char* class_name, const char* field_name, const char* count_name,
                            const char* unit)
 {
@@ -533,7 +561,7 @@ void replace_keeping_count(const Count& count, std::size_t new_count, const Memb
         throw_shared_length(class_name, field_name, count_name, count,
                             std::to_string(static_cast<std::size_t>(count)) + " " + unit, new_count);
     }
-    auto* fresh = new_storage(member, values);
+    auto* fresh = new_storage(member, std::forward<Values>(values));
     release(member, count);
     member.storage = fresh;
 }

@@ -203,32 +203,48 @@ public:
         return const_cast<T&>(*element(index.data(), index.size()));
     }
 
-    // Writes all size() elements to out in logical row-major order.
-    void copy_to(T* out) const {
+    // Writes all size() elements to out in logical row-major order: one
+    // memcpy when the array is C-contiguous, else gathered through its
+    // strides (a row at a time where the rows are contiguous). `out` may also
+    // point to elements of another type of T's width (std::int64_t where T
+    // is long long): they are written bytewise. Allocates nothing.
+    template <class U, std::enable_if_t<sizeof(U) == sizeof(T) && std::is_trivially_copyable_v<U>, int> = 0>
+    void copy_to(U* out) const {
         const ndarray_type& a = checked();
         const auto count = static_cast<size_type>(a.size());
         if (count == 0) {
             return;
         }
+        char* target = reinterpret_cast<char*>(out);
         const char* base = reinterpret_cast<const char*>(a.data());
         if ((a.flags() & pybind11::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_) != 0) {
-            std::memcpy(out, base, count * sizeof(T));
+            std::memcpy(target, base, count * sizeof(T));
             return;
         }
         // Strided gather. A non-contiguous array has at least one dimension,
         // and every extent is positive since count > 0. Offsets are kept as
         // integers so that no pointer ever leaves the buffer.
         const auto nd = static_cast<std::size_t>(a.ndim());
+        if (nd > max_dimensions) {
+            throw std::length_error("xt::pyarray: too many dimensions");
+        }
         const pybind11::ssize_t* extents = a.shape();
         const pybind11::ssize_t* strides = a.strides();
         const pybind11::ssize_t inner_extent = extents[nd - 1];
         const pybind11::ssize_t inner_stride = strides[nd - 1];
-        std::vector<pybind11::ssize_t> index(nd, 0);
+        const auto row_bytes = static_cast<size_type>(inner_extent) * sizeof(T);
+        std::array<pybind11::ssize_t, max_dimensions> index{};
         pybind11::ssize_t row = 0;
         for (size_type done = 0; done < count; done += static_cast<size_type>(inner_extent)) {
-            pybind11::ssize_t offset = row;
-            for (pybind11::ssize_t k = 0; k < inner_extent; ++k, offset += inner_stride) {
-                std::memcpy(out++, base + offset, sizeof(T));
+            if (inner_stride == static_cast<pybind11::ssize_t>(sizeof(T))) {
+                std::memcpy(target, base + row, row_bytes);
+                target += row_bytes;
+            } else {
+                pybind11::ssize_t offset = row;
+                for (pybind11::ssize_t k = 0; k < inner_extent; ++k, offset += inner_stride) {
+                    std::memcpy(target, base + offset, sizeof(T));
+                    target += sizeof(T);
+                }
             }
             for (std::size_t d = nd - 1; d-- > 0;) {
                 if (++index[d] < extents[d]) {
@@ -247,6 +263,10 @@ public:
 private:
     template <typename U, typename SFINAE>
     friend class pybind11::detail::type_caster;
+
+    // NumPy's limit on the number of dimensions (NPY_MAXDIMS: 32 before
+    // NumPy 2, 64 since).
+    static constexpr std::size_t max_dimensions = 64;
 
     // Holds no array until the caster sets one (and allocates nothing).
     explicit pyarray(pyarray_detail::null_tag) : m_array(no_array()) {}
