@@ -126,7 +126,12 @@ def plain_argument(value):
     if isinstance(value, np.ndarray):
         return ("array", value.dtype.str, value.shape, value.tobytes())
     if isinstance(value, (list, tuple)):
-        return tuple(plain_argument(element) for element in value)
+        # Over-long lists repeat one element: read each distinct object once.
+        forms = {}
+        for element in value:
+            if id(element) not in forms:
+                forms[id(element)] = plain_argument(element)
+        return tuple(forms[id(element)] for element in value)
     name = bound_class_name(value)
     return plain_object(name, value) if name else None
 
