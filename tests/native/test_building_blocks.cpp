@@ -17,7 +17,9 @@
 #include <xtensor/xarray.hpp>
 
 #include "support/c_layout.hpp"
+#include "support/object_checks.hpp"
 #include "support/python_interpreter.hpp"
+#include "support/record_values.hpp"
 #include "ulvo23_xtensor/support.hpp"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
 
@@ -179,22 +181,15 @@ static_assert(ULVO_TYPE_SATNAV_SIGNAL_DESCRIPTOR_SIGNAL_DESCRIPTOR_L2M == 65);
 
 // ---- helpers -------------------------------------------------------------------------------
 
-std::uint64_t bits(double value)
-{
-    std::uint64_t result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
-
-std::uint32_t bits(float value)
-{
-    std::uint32_t result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
-
-constexpr std::uint64_t quiet_nan_f64 = 0x7FF8000000000000ULL;
-constexpr std::uint32_t quiet_nan_f32 = 0x7FC00000U;
+using ulvo23_tests::bits;
+using ulvo23_tests::covariance_3x3;
+using ulvo23_tests::descriptor_bytes;
+using ulvo23_tests::expect_null_error;
+using ulvo23_tests::quiet_nan_f32;
+using ulvo23_tests::quiet_nan_f64;
+using ulvo23_tests::remote_point;
+using ulvo23_tests::remote_point_record;
+using ulvo23_tests::two_entries;
 
 bool all_zero(const void* memory, std::size_t size)
 {
@@ -202,33 +197,11 @@ bool all_zero(const void* memory, std::size_t size)
     return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; });
 }
 
-const double covariance_3x3[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-const std::uint8_t descriptor_bytes[5] = {10, 20, 30, 40, 250};
-const Ulvo23TypeIntegrity two_entries[2] = {{ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED, 0.5},
-                                            {ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED, 0.25}};
-
-Ulvo23TypeRemotePoint* remote_point_record(std::uint8_t n, const double* covariance)
-{
-    return ulvo23_type_remote_point_new(1, 42, ULVO_TYPE_REMOTE_POINT_POSITION_REFERENCE_FRAME_GEODETIC, 0.5, 1.5, 2.5,
-                                        n, covariance);
-}
-
-template <class F>
-void expect_null_error(F&& call, const std::string& class_name)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no error for " << class_name;
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), class_name + " is holding a null pointer to ULVO-C data!");
-    }
-}
-
 // ---- records ---------------------------------------------------------------------------------
 
 TEST(BuildingBlockRecords, RemotePointCovariance)
 {
-    Ulvo23TypeRemotePoint* point = remote_point_record(3, covariance_3x3);
+    Ulvo23TypeRemotePoint* point = remote_point_record(42, 3, covariance_3x3);
     ASSERT_NE(point, nullptr);
     ASSERT_NE(point->position_covariance, nullptr);
     EXPECT_TRUE(std::equal(covariance_3x3, covariance_3x3 + 9, point->position_covariance));
@@ -241,7 +214,7 @@ TEST(BuildingBlockRecords, RemotePointCovariance)
 
     // n = 3 with a null covariance: the count stays, there is no storage,
     // and copying and releasing handle that.
-    Ulvo23TypeRemotePoint* counted = remote_point_record(3, nullptr);
+    Ulvo23TypeRemotePoint* counted = remote_point_record(42, 3, nullptr);
     EXPECT_EQ(counted->num_position_components, 3);
     EXPECT_EQ(counted->position_covariance, nullptr);
     Ulvo23TypeRemotePoint* counted_copy = ulvo23_type_remote_point_copy(counted);
@@ -250,7 +223,7 @@ TEST(BuildingBlockRecords, RemotePointCovariance)
     ulvo23_type_remote_point_free(counted_copy);
     ulvo23_type_remote_point_free(counted);
 
-    Ulvo23TypeRemotePoint* empty = remote_point_record(0, covariance_3x3);
+    Ulvo23TypeRemotePoint* empty = remote_point_record(42, 0, covariance_3x3);
     EXPECT_EQ(empty->position_covariance, nullptr);
     ulvo23_type_remote_point_free(empty);
 }
@@ -292,7 +265,7 @@ TEST(BuildingBlockRecords, ImageFeatureDescriptor)
 
 TEST(BuildingBlockRecords, DirectionWithFlagClearHoldsNoFeature)
 {
-    Ulvo23TypeRemotePoint* point = remote_point_record(3, covariance_3x3);
+    Ulvo23TypeRemotePoint* point = remote_point_record(42, 3, covariance_3x3);
     Ulvo23TypeDirection2DToPoint* direction = ulvo23_type_direction_2d_to_point_new(
         point, ULVO_TYPE_DIRECTION_2D_TO_POINT_REFERENCE_ELEVATION, 0.25, 0.01, false, nullptr,
         ULVO_TYPE_DIRECTION_2D_TO_POINT_ERROR_MODEL_NONE, 0, nullptr, 2, two_entries);
@@ -314,7 +287,7 @@ TEST(BuildingBlockRecords, DirectionWithFlagClearHoldsNoFeature)
 
 TEST(BuildingBlockRecords, DirectionWithFlagSetHoldsItsOwnFeature)
 {
-    Ulvo23TypeRemotePoint* point = remote_point_record(0, nullptr);
+    Ulvo23TypeRemotePoint* point = remote_point_record(42, 0, nullptr);
     Ulvo23TypeImageFeature* feature = ulvo23_type_image_feature_new(0.5, 1.0, 2.0, 3, 4, 5, descriptor_bytes);
     const double obs[2] = {0.1, 0.2};
     Ulvo23TypeDirection3DToPoint* direction = ulvo23_type_direction_3d_to_point_new(
@@ -401,12 +374,6 @@ xt::pyarray<unsigned char> bytes(std::size_t count, unsigned char first)
 TypeImageFeature feature(std::size_t descriptor_size, unsigned char first = 1)
 {
     return TypeImageFeature(0.5, 1.5, 2.5, 7, 8, bytes(descriptor_size, first));
-}
-
-TypeRemotePoint remote_point()
-{
-    return TypeRemotePoint(1, 2, ULVO_TYPE_REMOTE_POINT_POSITION_REFERENCE_FRAME_NONE, 1.0, 2.0, 3.0,
-                           xt::pyarray<double>(xt::xarray<double>{{1.0, 0.5}, {0.5, 2.0}}));
 }
 
 std::vector<TypeIntegrity> integrity(std::size_t count)

@@ -9,11 +9,13 @@
 #include <string>
 
 #include "message_classes.hpp"
+#include "support/bare_message.hpp"
 #include "support/direction_messages.hpp"
 #include "ulvo23/ulvo23.h"
 
 namespace {
 
+using ulvo23_tests::bare_message;
 using ulvo23_tests::Messages;
 using ulvo23_tests::MessageNames;
 
@@ -166,23 +168,6 @@ INSTANTIATE_TEST_SUITE_P(Types, OutsideTheMessages,
 
 // ---- every message whose record exists ---------------------------------------------------------
 
-// A record of message M holding nothing but its type, a vendor id and, for a
-// metadata message, its sensor description; released with the record's _free.
-template <class M>
-typename M::record_type* bare_message()
-{
-    auto* record = static_cast<typename M::record_type*>(std::calloc(1, sizeof(typename M::record_type)));
-    if constexpr (M::is_metadata) {
-        record->info.header.message_type = M::message_type;
-        record->info.header.vendor_id = 7;
-        record->info.sensor_description = ulvo23_duplicate_string("sensor");
-    } else {
-        record->header.message_type = M::message_type;
-        record->header.vendor_id = 7;
-    }
-    return record;
-}
-
 template <class M>
 class EveryMessage : public testing::Test {};
 TYPED_TEST_SUITE(EveryMessage, Messages, MessageNames);
@@ -229,8 +214,7 @@ TYPED_TEST(EveryMessage, CopyAndRelease)
 {
     using M = TypeParam;
     using Record = typename M::record_type;
-    auto* record = bare_message<M>();
-    record->time_of_validity.elapsed_nsec = -1500000000;
+    auto* record = bare_message<M>(-1500000000);
     const std::string out = printed([&] {
         Ulvo23TypeHeader* copy = ulvo23_copy_message(message_of(record));
         ASSERT_NE(copy, nullptr);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "message_classes.hpp"
+#include "support/bare_message.hpp"
 #include "support/direction_messages.hpp"
 #include "support/python_interpreter.hpp"
 #include "ulvo23/ulvo23.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace ulvo23_xtensor;
+using ulvo23_tests::bare_message;
 using ulvo23_tests::Messages;
 using ulvo23_tests::MessageNames;
 
@@ -86,22 +88,6 @@ std::shared_ptr<TypeHeader> header_object(std::int32_t type)
 }
 
 // ---- every message whose record exists ---------------------------------------------------------
-
-// A record of message M holding nothing but its type and, for a metadata
-// message, its sensor description; released with the record's _free.
-template <class M>
-typename M::record_type* bare_message(std::int64_t elapsed_nsec)
-{
-    auto* record = static_cast<typename M::record_type*>(std::calloc(1, sizeof(typename M::record_type)));
-    if constexpr (M::is_metadata) {
-        record->info.header.message_type = M::message_type;
-        record->info.sensor_description = ulvo23_duplicate_string("sensor");
-    } else {
-        record->header.message_type = M::message_type;
-    }
-    record->time_of_validity.elapsed_nsec = elapsed_nsec;
-    return record;
-}
 
 template <class M>
 class EveryMessageClass : public testing::Test {};

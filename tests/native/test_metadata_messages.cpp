@@ -15,12 +15,14 @@
 
 #include <xtensor/xadapt.hpp>
 
+#include "support/object_checks.hpp"
 #include "support/python_interpreter.hpp"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
 
 namespace {
 
 using namespace ulvo23_xtensor;
+using ulvo23_tests::expect_null_error;
 using Shape = std::vector<std::size_t>;
 
 // ---- C layout ------------------------------------------------------------------------------
@@ -300,17 +302,6 @@ const TypeHeader& base(const TypeHeader& message)
 unsigned int vendor_through_base(const TypeHeader& message)
 {
     return message.TypeHeader::get_vendor_id();
-}
-
-template <class F>
-void expect_null_error(F&& call, const std::string& class_name)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no error for " << class_name;
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), class_name + " is holding a null pointer to ULVO-C data!");
-    }
 }
 
 TEST(MetadataBase, RefersToTheHeaderInsideInfoThroughEveryChange)

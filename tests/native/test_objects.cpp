@@ -12,12 +12,14 @@
 
 #include <xtensor/xarray.hpp>
 
+#include "support/object_checks.hpp"
 #include "support/python_interpreter.hpp"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
 
 namespace {
 
 using namespace ulvo23_xtensor;
+using ulvo23_tests::expect_null_error;
 
 TypeHeader header(Ulvo23MessageType type = ULVO_MEASUREMENT_IMU)
 {
@@ -45,17 +47,6 @@ std::vector<double> values(const xt::pyarray<double>& array)
     std::vector<double> out(array.size());
     array.copy_to(out.data());
     return out;
-}
-
-template <class F>
-void expect_null_error(F&& call, const std::string& class_name)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no error for " << class_name;
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), class_name + " is holding a null pointer to ULVO-C data!");
-    }
 }
 
 TEST(Objects, RecordConstructorBorrowsOrOwns)

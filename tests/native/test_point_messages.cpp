@@ -18,7 +18,9 @@
 #include <xtensor/xarray.hpp>
 
 #include "support/c_layout.hpp"
+#include "support/object_checks.hpp"
 #include "support/python_interpreter.hpp"
+#include "support/record_values.hpp"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
 
 namespace {
@@ -142,23 +144,18 @@ static_assert(ULVO_MEASUREMENT_TDOA_1TX_2RX == 14 && ULVO_MEASUREMENT_TDOA_2TX_1
 
 // ---- records -------------------------------------------------------------------------------
 
+using ulvo23_tests::covariance_3x3;
+using ulvo23_tests::descriptor_bytes;
+using ulvo23_tests::remote_point_record;
+using ulvo23_tests::two_entries;
+
 const Ulvo23TypeTimestamp time_5 = {5};
-const double covariance_3x3[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 const double covariance_2x2[4] = {-1, -2, -3, -4};
 const double parameters[3] = {0.5, 1.5, 2.5};
-const std::uint8_t descriptor_bytes[5] = {10, 20, 30, 40, 250};
-const Ulvo23TypeIntegrity two_entries[2] = {{ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED, 0.5},
-                                            {ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED, 0.25}};
 
 Ulvo23TypeHeader header_of(Ulvo23MessageType type)
 {
     return {type, 7, 8, 9, 10};
-}
-
-Ulvo23TypeRemotePoint* point_record(std::uint32_t id, std::uint8_t n, const double* covariance)
-{
-    return ulvo23_type_remote_point_new(1, id, ULVO_TYPE_REMOTE_POINT_POSITION_REFERENCE_FRAME_GEODETIC, 0.5, 1.5,
-                                        2.5, n, covariance);
 }
 
 bool holds(const double* storage, const double* expected, std::size_t count)
@@ -168,8 +165,8 @@ bool holds(const double* storage, const double* expected, std::size_t count)
 
 TEST(PointRecords, EmbeddedRemotePointsAreDeepCopies)
 {
-    Ulvo23TypeRemotePoint* tx = point_record(1, 3, covariance_3x3);
-    Ulvo23TypeRemotePoint* rx = point_record(2, 2, covariance_2x2);
+    Ulvo23TypeRemotePoint* tx = remote_point_record(1, 3, covariance_3x3);
+    Ulvo23TypeRemotePoint* rx = remote_point_record(2, 2, covariance_2x2);
     const Ulvo23TypeHeader header = header_of(ULVO_MEASUREMENT_TDOA_1TX_2RX);
     Ulvo23MeasurementTdoa1Tx2Rx* record = ulvo23_measurement_tdoa_1tx_2rx_new(
         &header, &time_5, tx, rx, 0.1, 0.2, static_cast<Ulvo23MeasurementTdoa1Tx2RxErrorModel>(3), 3, parameters, 2,
@@ -205,7 +202,7 @@ TEST(PointRecords, EmbeddedRemotePointsAreDeepCopies)
 TEST(PointRecords, CountsWithoutStorage)
 {
     // A parameter count of 3 with a null pointer, and a header of type 0.
-    Ulvo23TypeRemotePoint* point = point_record(1, 3, nullptr);
+    Ulvo23TypeRemotePoint* point = remote_point_record(1, 3, nullptr);
     const Ulvo23TypeHeader header = header_of(ULVO_UNDEFINED);
     Ulvo23MeasurementRangeToPoint* record = ulvo23_measurement_range_to_point_new(
         &header, &time_5, point, 1.0, 2.0, ULVO_MEASUREMENT_RANGE_TO_POINT_ERROR_MODEL_NONE, 3, nullptr, 0, two_entries);
@@ -259,8 +256,8 @@ struct OwningDirections {
 
     OwningDirections()
     {
-        Ulvo23TypeRemotePoint* point_a = point_record(1, 3, covariance_3x3);
-        Ulvo23TypeRemotePoint* point_b = point_record(2, 2, covariance_2x2);
+        Ulvo23TypeRemotePoint* point_a = remote_point_record(1, 3, covariance_3x3);
+        Ulvo23TypeRemotePoint* point_b = remote_point_record(2, 2, covariance_2x2);
         Ulvo23TypeImageFeature* feature = ulvo23_type_image_feature_new(0.5, 1.0, 2.0, 3, 4, 5, descriptor_bytes);
         sources[0] = ulvo23_type_direction_2d_to_point_new(point_a, ULVO_TYPE_DIRECTION_2D_TO_POINT_REFERENCE_SENSOR,
                                                            0.1, 0.01, true, feature,
@@ -342,16 +339,8 @@ TEST(PointRecords, DirectionListOwnsIndependentCopiesOfItsElements)
 
 // ---- classes -------------------------------------------------------------------------------
 
-template <class F>
-void expect_null_error(F&& call, const std::string& class_name)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no error for " << class_name;
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), class_name + " is holding a null pointer to ULVO-C data!");
-    }
-}
+using ulvo23_tests::expect_null_error;
+using ulvo23_tests::remote_point;
 
 xt::pyarray<unsigned char> bytes(std::size_t count)
 {
@@ -361,12 +350,6 @@ xt::pyarray<unsigned char> bytes(std::size_t count)
 TypeImageFeature feature(std::size_t descriptor_size)
 {
     return TypeImageFeature(0.5, 1.5, 2.5, 7, 8, bytes(descriptor_size));
-}
-
-TypeRemotePoint remote_point()
-{
-    return TypeRemotePoint(1, 2, ULVO_TYPE_REMOTE_POINT_POSITION_REFERENCE_FRAME_NONE, 1.0, 2.0, 3.0,
-                           xt::pyarray<double>(xt::xarray<double>{{1.0, 0.5}, {0.5, 2.0}}));
 }
 
 TypeDirection2DToPoint direction(bool flag)

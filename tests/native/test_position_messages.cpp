@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "support/python_interpreter.hpp"
+#include "support/record_values.hpp"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
 
 namespace {
 
 using namespace ulvo23_xtensor;
+using ulvo23_tests::bits;
+using ulvo23_tests::quiet_nan_f64;
 
 // ---- C layout ----------------------------------------------------------------------------------
 //
@@ -164,13 +167,6 @@ struct Family {
     void (*free)(Record*);
 };
 
-std::uint64_t bits(double value)
-{
-    std::uint64_t result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
-
 template <class Record, class Wrapper>
 void check_covariance(const Family<Record, Wrapper>& family)
 {
@@ -291,7 +287,7 @@ TEST(PositionRecords, NullQuaternionIsQuietNanAndTouchesNothingElse)
         nullptr, 0, nullptr);
     ASSERT_NE(record, nullptr);
     for (double element : record->quaternion) {
-        EXPECT_EQ(bits(element), 0x7FF8000000000000ULL);
+        EXPECT_EQ(bits(element), quiet_nan_f64);
     }
     EXPECT_EQ(std::vector<double>({record->p1, record->p2, record->p3, record->v1, record->v2, record->v3}),
               std::vector<double>({1.0, 2.0, 3.0, 4.0, 5.0, 6.0}));
@@ -303,13 +299,13 @@ TEST(PositionRecords, NullQuaternionIsQuietNanAndTouchesNothingElse)
     Pva* copy = ulvo23_measurement_position_velocity_attitude_copy(record);
     ASSERT_NE(copy, nullptr);
     for (double element : copy->quaternion) {
-        EXPECT_EQ(bits(element), 0x7FF8000000000000ULL);
+        EXPECT_EQ(bits(element), quiet_nan_f64);
     }
     ulvo23_measurement_position_velocity_attitude_free(copy);
     MeasurementPositionVelocityAttitude owner(record, true);
     MeasurementPositionVelocityAttitude copied(owner);
     for (double element : copied.get_ulvo_c()->quaternion) {
-        EXPECT_EQ(bits(element), 0x7FF8000000000000ULL);
+        EXPECT_EQ(bits(element), quiet_nan_f64);
     }
 }
 

@@ -8,31 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "support/record_values.hpp"
 #include "ulvo23/ulvo23.h"
 
 namespace {
 
-std::uint64_t bits(double value)
-{
-    std::uint64_t result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
-
-std::uint32_t bits(float value)
-{
-    std::uint32_t result;
-    std::memcpy(&result, &value, sizeof result);
-    return result;
-}
-
-constexpr std::uint64_t quiet_nan_f64 = 0x7FF8000000000000ULL;
-constexpr std::uint32_t quiet_nan_f32 = 0x7FC00000U;
+using ulvo23_tests::bits;
+using ulvo23_tests::quiet_nan_f32;
+using ulvo23_tests::quiet_nan_f64;
+using ulvo23_tests::two_entries;
 
 const Ulvo23TypeHeader header_13 = {ULVO_MEASUREMENT_IMU, 7, 8, 9, 10};
 const Ulvo23TypeTimestamp time_5 = {5};
-const Ulvo23TypeIntegrity two_entries[2] = {{ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED, 0.5},
-                                            {ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED, 0.25}};
 
 TEST(Records, FixedArrayGivenNullIsQuietNan)
 {

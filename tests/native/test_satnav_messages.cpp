@@ -19,6 +19,7 @@
 #include <xtensor/xadapt.hpp>
 #include <xtensor/xarray.hpp>
 
+#include "support/c_layout.hpp"
 #include "support/python_interpreter.hpp"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
 
@@ -27,41 +28,9 @@ namespace {
 using namespace ulvo23_xtensor;
 
 // ---- C layout --------------------------------------------------------------------------------
-//
-// Offsets of members placed one after the other by the platform's C rules
-// (each at the next multiple of its alignment), and the record's size last.
-// The slots follow the documented field order and types, so the checks hold
-// on any target and fail when a field moves or changes width.
 
-struct Slot {
-    std::size_t size;
-    std::size_t align;
-};
-
-template <class T>
-constexpr Slot slot()
-{
-    return {sizeof(T), alignof(T)};
-}
-
-template <std::size_t N>
-constexpr std::array<std::size_t, N + 1> c_layout(const std::array<Slot, N>& slots)
-{
-    std::array<std::size_t, N + 1> layout{};
-    std::size_t offset = 0;
-    std::size_t align = 1;
-    for (std::size_t i = 0; i < N; ++i) {
-        offset = (offset + slots[i].align - 1) / slots[i].align * slots[i].align;
-        layout[i] = offset;
-        offset += slots[i].size;
-        align = std::max(align, slots[i].align);
-    }
-    layout[N] = (offset + align - 1) / align * align;
-    return layout;
-}
-
-#define LAYOUT_AT(layout, Record, member, index) \
-    static_assert(offsetof(Record, member) == (layout)[index], #Record "." #member)
+using ulvo23_tests::c_layout;
+using ulvo23_tests::slot;
 
 using Satnav = Ulvo23MeasurementSatnav;
 constexpr auto satnav_layout = c_layout<8>(

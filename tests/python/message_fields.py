@@ -16,13 +16,19 @@ into comparable forms by the kind of the field:
     list       a list of TypeIntegrity entries
     record     a wrapper object (a remote point, ...), compared through all its getters
     records    a list of wrapper objects (directions, ...), likewise
+
+A MessageTable holds such rows for a group of classes and the checks every
+class of the group shares.
 """
 
 import enum
 
 import numpy as np
+import pytest
 
 import ulvo23_xtensor as ulvo
+
+from message_set import header_values
 
 MT = ulvo.UlvoMessageType
 RESERVED = ulvo.UlvoTypeIntegrityIntegrityMethod["ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED "]
@@ -133,3 +139,124 @@ def nan_safe(form):
     if form[0] == "array":
         return form[:3] + (repr(form[3]),)
     return form
+
+
+class MessageTable:
+    """A group of message classes under test: per class its message type and its
+    rows of fields. Builds objects with the rows' first values, reads an object's
+    whole state in comparable forms, and holds the checks the classes share.
+
+    The constructor's first argument, the lead, is the header here. A group led
+    by something else (the metadata's info) overrides the lead methods; one with
+    kinds of its own overrides actual and expected.
+    """
+
+    lead = "header"
+    ELAPSED = 123456789  # the time of validity of built objects
+
+    def __init__(self, message_types, fields, make_fields=None):
+        """make_fields gives the rows with fresh argument objects on every call
+        (by default the rows themselves)."""
+        self.message_types = message_types
+        self.fields = fields
+        self.make_fields = make_fields if make_fields is not None else lambda: fields
+
+    # --- the lead
+
+    def make_lead(self, name):
+        return make_header(self.message_types[name])
+
+    def built_lead(self, name):
+        """What make_lead's lead holds, as expected_lead_forms takes it."""
+        return (self.message_types[name], 11, 22, 33, 44)
+
+    def other_lead(self):
+        """A lead unlike any make_lead makes, and what it holds."""
+        return make_header(MT.ULVO_UNDEFINED, 1, 2, 3, 4), (MT.ULVO_UNDEFINED, 1, 2, 3, 4)
+
+    def change_lead(self, obj):
+        """Changes the lead an object holds."""
+        obj.set_vendor_id(9)
+
+    def lead_forms(self, obj):
+        return [("header", header_values(obj.get_header()))]
+
+    def expected_lead_forms(self, held):
+        return [("header", held)]
+
+    # --- the fields
+
+    def actual(self, kind, result):
+        return nan_safe(actual_form(kind, result))
+
+    def expected(self, kind, value):
+        return nan_safe(expected_form(kind, value))
+
+    def field_names(self, name):
+        """Every field the constructor takes, in order."""
+        return [self.lead, "time_of_validity"] + [field for field, _, _, _ in self.fields[name]]
+
+    def build(self, name, lead=None, **overrides):
+        lead = lead if lead is not None else self.make_lead(name)
+        args = [lead, ulvo.TypeTimestamp(self.ELAPSED)]
+        args += [overrides.get(field, first) for field, _, first, _ in self.make_fields()[name]]
+        return getattr(ulvo, name)(*args)
+
+    def state(self, obj, name):
+        forms = self.lead_forms(obj) + [("time", obj.get_time_of_validity().get_elapsed_nsec())]
+        forms += [self.actual(kind, getattr(obj, "get_" + field)()) for field, kind, _, _ in self.fields[name]]
+        return forms
+
+    def built_state(self, name, lead, elapsed, values):
+        """The state of an object whose lead holds lead (as expected_lead_forms
+        takes it) and whose fields were given values."""
+        forms = self.expected_lead_forms(lead) + [("time", elapsed)]
+        forms += [self.expected(kind, value) for (_, kind, _, _), value in zip(self.fields[name], values)]
+        return forms
+
+    # --- shared checks
+
+    def check_round_trip(self, name):
+        """Every field reads back what the object was built with; each setter
+        replaces its own field and no other; an object built from what the
+        getters return holds the same, on its own."""
+        rows = self.make_fields()[name]
+        obj = self.build(name)
+        values = [first for _, _, first, _ in rows]
+        assert self.state(obj, name) == self.built_state(name, self.built_lead(name), self.ELAPSED, values)
+
+        # Each setter replaces its own field and no other.
+        lead, held = self.other_lead()
+        getattr(obj, "set_" + self.lead)(lead)
+        obj.set_time_of_validity(ulvo.TypeTimestamp(-5))
+        assert self.state(obj, name) == self.built_state(name, held, -5, values)
+        for index, (field, _, _, second) in enumerate(rows):
+            assert getattr(obj, "set_" + field)(second) is None
+            values[index] = second
+            assert self.state(obj, name) == self.built_state(name, held, -5, values), field
+
+        # An object built from what the getters return holds the same, on its own.
+        rebuilt = getattr(ulvo, name)(*[getattr(obj, "get_" + field)() for field in self.field_names(name)])
+        assert self.state(rebuilt, name) == self.state(obj, name)
+        for field, _, first, _ in self.make_fields()[name]:
+            getattr(obj, "set_" + field)(first)
+        self.change_lead(obj)
+        assert self.state(rebuilt, name) == self.built_state(name, held, -5, values)
+
+    def check_accessors_in_field_order(self, name):
+        accessors = [a for a in vars(getattr(ulvo, name)) if a.startswith(("get_", "set_"))]
+        assert accessors == [f"{kind}_{field}" for field in self.field_names(name) for kind in ("get", "set")]
+
+    def check_refused(self, name, field, value, error, match=None, build=True):
+        """Setting the field to the value raises error and changes nothing;
+        building with it raises error too (unless build is false). Returns the
+        object the setter was called on."""
+        obj = self.build(name)
+        before = self.state(obj, name)
+        with pytest.raises(error, match=match):
+            getattr(obj, "set_" + field)(value)
+        assert self.state(obj, name) == before
+        if build:
+            with pytest.raises(error, match=match):
+                self.build(name, **{field: value})
+        return obj

@@ -9,7 +9,7 @@ import pytest
 
 import ulvo23_xtensor as ulvo
 
-from message_fields import MT, actual_form, enum_field, error_model_fields, expected_form, make_header, nan_safe
+from message_fields import MT, MessageTable, enum_field, error_model_fields, make_header
 from message_set import header_values
 
 MESSAGE_TYPES = {
@@ -145,6 +145,8 @@ FIELDS = {
         ("deltarange_interval_stop", "f32", 1e-3, math.inf),
     ],
 }
+
+
 def record_form(obj):
     """The values of a building block, read through every getter in order."""
     values = []
@@ -155,52 +157,59 @@ def record_form(obj):
     return (type(obj).__name__, values)
 
 
-def expected(kind, value):
-    if kind == "record":
-        return record_form(value)
-    if kind == "f32":
-        return ("f32", repr(float(np.float32(value))))
-    if kind == "int":
-        return ("int", value)
-    return nan_safe(expected_form(kind, value))
-
-
-def actual(kind, result):
-    if kind == "record":
-        return record_form(result)
-    if kind == "f32":
-        assert type(result) is float
-        return ("f32", repr(result))
-    if kind == "int":
-        assert type(result) is int
-        return ("int", result)
-    return nan_safe(actual_form(kind, result))
-
-
 def info_form(info):
     return (header_values(info.get_header()), info.get_sensor_description(), info.get_delta_t_nom(),
             info.get_timestamp_clock_id(), info.get_digits_of_precision())
 
 
-def state(obj, name):
-    forms = [("base", header_values(obj)), ("info", info_form(obj.get_info())),
-             ("time", obj.get_time_of_validity().get_elapsed_nsec())]
-    for field, kind, _, _ in FIELDS[name]:
-        forms.append(actual(kind, getattr(obj, "get_" + field)()))
-    return forms
+class MetadataTable(MessageTable):
+    """Metadata messages lead with info, whose header the message base reads."""
+
+    lead = "info"
+
+    def make_lead(self, name):
+        return make_info(self.message_types[name])
+
+    built_lead = make_lead  # what an info holds is read from it
+
+    def other_lead(self):
+        info = make_info(MT.ULVO_UNDEFINED, 2**32 - 1, "", 2**64 - 1)
+        return info, info
+
+    def change_lead(self, obj):
+        obj.set_info(make_info(MT.ULVO_METADATA_IMU, 1, "other"))
+
+    def lead_forms(self, obj):
+        return [("base", header_values(obj)), ("info", info_form(obj.get_info()))]
+
+    def expected_lead_forms(self, info):
+        return [("base", info_form(info)[0]), ("info", info_form(info))]
+
+    # Kinds of their own: int, f32 and record (a building block).
+
+    def actual(self, kind, result):
+        if kind == "record":
+            return record_form(result)
+        if kind == "f32":
+            assert type(result) is float
+            return ("f32", repr(result))
+        if kind == "int":
+            assert type(result) is int
+            return ("int", result)
+        return super().actual(kind, result)
+
+    def expected(self, kind, value):
+        if kind == "record":
+            return record_form(value)
+        if kind == "f32":
+            return ("f32", repr(float(np.float32(value))))
+        if kind == "int":
+            return ("int", value)
+        return super().expected(kind, value)
 
 
-def built_state(name, info, elapsed, values):
-    forms = [("base", info_form(info)[0]), ("info", info_form(info)), ("time", elapsed)]
-    forms += [expected(kind, value) for (_, kind, _, _), value in zip(FIELDS[name], values)]
-    return forms
-
-
-def build(name, info=None, **overrides):
-    info = info if info is not None else make_info(MESSAGE_TYPES[name])
-    args = [info, ulvo.TypeTimestamp(123456789)]
-    args += [overrides.get(field, first) for field, _, first, _ in FIELDS[name]]
-    return getattr(ulvo, name)(*args)
+MESSAGES = MetadataTable(MESSAGE_TYPES, FIELDS)
+build = MESSAGES.build
 
 
 # --- every field ------------------------------------------------------------------------------
@@ -208,37 +217,14 @@ def build(name, info=None, **overrides):
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_every_field_round_trips(name):
-    info = make_info(MESSAGE_TYPES[name])
-    obj = build(name, info)
+    obj = build(name)
     assert isinstance(obj, ulvo.TypeHeader) and type(obj).__bases__ == (ulvo.TypeHeader,)
-    values = [first for _, _, first, _ in FIELDS[name]]
-    assert state(obj, name) == built_state(name, info, 123456789, values)
-
-    # Each setter replaces its own field and no other.
-    info = make_info(MT.ULVO_UNDEFINED, 2**32 - 1, "", 2**64 - 1)
-    obj.set_info(info)
-    obj.set_time_of_validity(ulvo.TypeTimestamp(-5))
-    assert state(obj, name) == built_state(name, info, -5, values)
-    for index, (field, _, _, second) in enumerate(FIELDS[name]):
-        assert getattr(obj, "set_" + field)(second) is None
-        values[index] = second
-        assert state(obj, name) == built_state(name, info, -5, values), field
-
-    # An object built from what the getters return holds the same, on its own.
-    rebuilt = getattr(ulvo, name)(obj.get_info(), obj.get_time_of_validity(),
-                                  *[getattr(obj, "get_" + field)() for field, _, _, _ in FIELDS[name]])
-    assert state(rebuilt, name) == state(obj, name)
-    for field, _, first, _ in FIELDS[name]:
-        getattr(obj, "set_" + field)(first)
-    obj.set_info(make_info(MT.ULVO_METADATA_IMU, 1, "other"))
-    assert state(rebuilt, name) == built_state(name, info, -5, values)
+    MESSAGES.check_round_trip(name)
 
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_accessors_in_field_order(name):
-    accessors = [a for a in vars(getattr(ulvo, name)) if a.startswith(("get_", "set_"))]
-    fields = ["info", "time_of_validity"] + [field for field, _, _, _ in FIELDS[name]]
-    assert accessors == [f"{kind}_{field}" for field in fields for kind in ("get", "set")]
+    MESSAGES.check_accessors_in_field_order(name)
 
 
 ENUMERATIONS = {

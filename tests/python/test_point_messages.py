@@ -10,8 +10,7 @@ import pytest
 
 import ulvo23_xtensor as ulvo
 
-from message_fields import (MT, actual_form, enum_field, error_model_fields, expected_form, integrity,
-                            make_header, nan_safe, record_form)
+from message_fields import MT, MessageTable, actual_form, error_model_fields, integrity, make_header, record_form
 from message_set import header_values
 
 MESSAGE_TYPES = {
@@ -115,25 +114,8 @@ REMOTE_POINT_CLASSES = [name for name in CLASSES if "Direction" not in name]
 DIRECTION_CLASSES = {"MeasurementDirection2DToPoints": direction_2d, "MeasurementDirection3DToPoints": direction_3d}
 
 
-def build(name, header=None, **overrides):
-    header = header if header is not None else make_header(MESSAGE_TYPES[name])
-    args = [header, ulvo.TypeTimestamp(123456789)]
-    args += [overrides.get(field, first) for field, _, first, _ in make_fields()[name]]
-    return getattr(ulvo, name)(*args)
-
-
-def state(obj, name):
-    forms = [("header", header_values(obj.get_header())),
-             ("time", obj.get_time_of_validity().get_elapsed_nsec())]
-    for field, kind, _, _ in FIELDS[name]:
-        forms.append(nan_safe(actual_form(kind, getattr(obj, "get_" + field)())))
-    return forms
-
-
-def built_state(name, header, elapsed, values):
-    forms = [("header", header), ("time", elapsed)]
-    forms += [nan_safe(expected_form(kind, value)) for (_, kind, _, _), value in zip(FIELDS[name], values)]
-    return forms
+MESSAGES = MessageTable(MESSAGE_TYPES, FIELDS, make_fields)
+build, state = MESSAGES.build, MESSAGES.state
 
 
 # --- every field ------------------------------------------------------------------------------
@@ -141,37 +123,12 @@ def built_state(name, header, elapsed, values):
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_every_field_round_trips(name):
-    fields = make_fields()[name]
-    obj = build(name)
-    header = (MESSAGE_TYPES[name], 11, 22, 33, 44)
-    values = [first for _, _, first, _ in fields]
-    assert state(obj, name) == built_state(name, header, 123456789, values)
-
-    # Each setter replaces its own field and no other.
-    obj.set_header(make_header(MT.ULVO_UNDEFINED, 1, 2, 3, 4))
-    header = (MT.ULVO_UNDEFINED, 1, 2, 3, 4)
-    obj.set_time_of_validity(ulvo.TypeTimestamp(-5))
-    assert state(obj, name) == built_state(name, header, -5, values)
-    for index, (field, _, _, second) in enumerate(fields):
-        assert getattr(obj, "set_" + field)(second) is None
-        values[index] = second
-        assert state(obj, name) == built_state(name, header, -5, values), field
-
-    # An object built from what the getters return holds the same, on its own.
-    rebuilt = getattr(ulvo, name)(obj.get_header(), obj.get_time_of_validity(),
-                                  *[getattr(obj, "get_" + field)() for field, _, _, _ in fields])
-    assert state(rebuilt, name) == state(obj, name)
-    for field, _, first, _ in make_fields()[name]:
-        getattr(obj, "set_" + field)(first)
-    obj.set_vendor_id(9)
-    assert state(rebuilt, name) == built_state(name, header, -5, values)
+    MESSAGES.check_round_trip(name)
 
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_accessors_in_field_order(name):
-    accessors = [a for a in vars(getattr(ulvo, name)) if a.startswith(("get_", "set_"))]
-    fields = ["header", "time_of_validity"] + [field for field, _, _, _ in FIELDS[name]]
-    assert accessors == [f"{kind}_{field}" for field in fields for kind in ("get", "set")]
+    MESSAGES.check_accessors_in_field_order(name)
 
 
 @pytest.mark.parametrize("name", REMOTE_POINT_CLASSES)
@@ -182,7 +139,7 @@ def test_error_model_enumerations(name):
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_message_type_is_the_headers(name):
-    obj = build(name, header=make_header(MT.ULVO_UNDEFINED))
+    obj = build(name, make_header(MT.ULVO_UNDEFINED))
     assert isinstance(obj, ulvo.TypeHeader)
     assert obj.get_message_type() is MT.ULVO_UNDEFINED
     obj.set_message_type(MESSAGE_TYPES[name])
@@ -283,13 +240,7 @@ REFUSED = (
 def test_counts_are_never_truncated(name, field, value):
     if field == "obs":
         value = [light_direction()] * 65536
-    obj = build(name)
-    before = state(obj, name)
-    with pytest.raises(ValueError, match=f"^{name}.{field} holds at most"):
-        getattr(obj, "set_" + field)(value)
-    assert state(obj, name) == before
-    with pytest.raises(ValueError, match=f"^{name}.{field} holds at most"):
-        build(name, **{field: value})
+    MESSAGES.check_refused(name, field, value, ValueError, f"^{name}.{field} holds at most")
 
 
 def test_the_longest_direction_list():

@@ -10,8 +10,7 @@ import pytest
 
 import ulvo23_xtensor as ulvo
 
-from message_fields import (MT, actual_form, enum_field, error_model_fields, expected_form, integrity,
-                            make_header, nan_safe)
+from message_fields import MT, MessageTable, enum_field, error_model_fields, integrity, make_header
 from message_set import header_values
 
 MESSAGE_TYPES = {
@@ -88,25 +87,8 @@ FIELDS = {
 CLASSES = list(FIELDS)
 
 
-def build(name, header=None, **overrides):
-    header = header if header is not None else make_header(MESSAGE_TYPES[name])
-    args = [header, ulvo.TypeTimestamp(123456789)]
-    args += [overrides.get(field, first) for field, _, first, _ in FIELDS[name]]
-    return getattr(ulvo, name)(*args)
-
-
-def state(obj, name):
-    forms = [("header", header_values(obj.get_header())),
-             ("time", obj.get_time_of_validity().get_elapsed_nsec())]
-    for field, kind, _, _ in FIELDS[name]:
-        forms.append(nan_safe(actual_form(kind, getattr(obj, "get_" + field)())))
-    return forms
-
-
-def built_state(name, header, elapsed, values):
-    forms = [("header", header), ("time", elapsed)]
-    forms += [nan_safe(expected_form(kind, value)) for (_, kind, _, _), value in zip(FIELDS[name], values)]
-    return forms
+MESSAGES = MessageTable(MESSAGE_TYPES, FIELDS)
+build = MESSAGES.build
 
 
 # --- every field ------------------------------------------------------------------------------
@@ -114,37 +96,12 @@ def built_state(name, header, elapsed, values):
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_every_field_round_trips(name):
-    obj = build(name)
-    header = (MESSAGE_TYPES[name], 11, 22, 33, 44)
-    values = [first for _, _, first, _ in FIELDS[name]]
-    assert state(obj, name) == built_state(name, header, 123456789, values)
-
-    # Each setter replaces its own field and no other.
-    obj.set_header(make_header(MT.ULVO_UNDEFINED, 1, 2, 3, 4))
-    header = (MT.ULVO_UNDEFINED, 1, 2, 3, 4)
-    obj.set_time_of_validity(ulvo.TypeTimestamp(-5))
-    assert state(obj, name) == built_state(name, header, -5, values)
-    for index, (field, _, _, second) in enumerate(FIELDS[name]):
-        assert getattr(obj, "set_" + field)(second) is None
-        values[index] = second
-        assert state(obj, name) == built_state(name, header, -5, values), field
-
-    # An object built from what the getters return holds the same, on its own.
-    rebuilt = getattr(ulvo, name)(obj.get_header(), obj.get_time_of_validity(),
-                                  *[getattr(obj, "get_" + field)() for field, _, _, _ in FIELDS[name]])
-    assert state(rebuilt, name) == state(obj, name)
-    obj.set_covariance(square(4))
-    obj.set_error_model_params([])
-    obj.set_integrity([])
-    obj.set_vendor_id(9)
-    assert state(rebuilt, name) == built_state(name, header, -5, values)
+    MESSAGES.check_round_trip(name)
 
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_accessors_in_field_order(name):
-    accessors = [a for a in vars(getattr(ulvo, name)) if a.startswith(("get_", "set_"))]
-    fields = ["header", "time_of_validity"] + [field for field, _, _, _ in FIELDS[name]]
-    assert accessors == [f"{kind}_{field}" for field in fields for kind in ("get", "set")]
+    MESSAGES.check_accessors_in_field_order(name)
 
 
 ENUMERATIONS = {
@@ -235,33 +192,20 @@ REFUSED = (
 @pytest.mark.parametrize("name, field, value, pattern", REFUSED,
                          ids=[f"{n}.{f}-{np.shape(v)}" for n, f, v, _ in REFUSED])
 def test_values_the_record_cannot_hold_are_value_errors(name, field, value, pattern):
-    obj = build(name)
-    before = state(obj, name)
-    with pytest.raises(ValueError, match=f"{name}.*{pattern}"):
-        getattr(obj, "set_" + field)(value)
-    assert state(obj, name) == before
-    with pytest.raises(ValueError, match=f"{name}.*{pattern}"):
-        build(name, **{field: value})
+    MESSAGES.check_refused(name, field, value, ValueError, f"{name}.*{pattern}")
 
 
 @pytest.mark.parametrize("field", ["covariance", "quaternion", "error_model_params"])
 @pytest.mark.parametrize("value", [None, "abc", ulvo.TypeTimestamp(1)], ids=["None", "str", "object"])
 def test_unconvertible_arrays_are_type_errors(field, value):
-    name = "MeasurementPositionVelocityAttitude"
-    obj = build(name)
-    before = state(obj, name)
-    with pytest.raises(TypeError):
-        getattr(obj, "set_" + field)(value)
-    assert state(obj, name) == before
-    with pytest.raises(TypeError):
-        build(name, **{field: value})
+    MESSAGES.check_refused("MeasurementPositionVelocityAttitude", field, value, TypeError)
 
 
 # --- the message base ---------------------------------------------------------------------------
 
 
 def test_each_message_answers_header_methods_from_its_own_record():
-    messages = {name: build(name, header=make_header(MESSAGE_TYPES[name], index, 100 + index, 200 + index, index))
+    messages = {name: build(name, make_header(MESSAGE_TYPES[name], index, 100 + index, 200 + index, index))
                 for index, name in enumerate(CLASSES)}
     for index, (name, obj) in enumerate(messages.items()):
         assert isinstance(obj, ulvo.TypeHeader)
@@ -287,7 +231,7 @@ def test_each_message_answers_header_methods_from_its_own_record():
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_message_type_is_the_headers(name):
-    obj = build(name, header=make_header(MT.ULVO_UNDEFINED))
+    obj = build(name, make_header(MT.ULVO_UNDEFINED))
     assert obj.get_message_type() is MT.ULVO_UNDEFINED
     obj.set_header(make_header(MT.ULVO_MEASUREMENT_SPEED))
     assert obj.get_message_type() is MT.ULVO_MEASUREMENT_SPEED

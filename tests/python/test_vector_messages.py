@@ -3,7 +3,6 @@ MeasurementAngularVelocity, MeasurementAttitude2D, MeasurementAttitude3D,
 MeasurementDirectionOfMotion3D, MeasurementPositionAttitude and MeasurementImage."""
 
 import math
-import re
 
 import numpy as np
 import pytest
@@ -11,8 +10,8 @@ import pytest
 import ulvo23_xtensor as ulvo
 
 from isolation import assert_raises_in_child
-from message_fields import (MT, RESERVED, actual_form, enum_field, error_model_fields, expected_form, integrity,
-                            make_header, nan_safe)
+from message_fields import (MT, RESERVED, MessageTable, actual_form, enum_field, error_model_fields, expected_form,
+                            integrity, make_header, nan_safe)
 from message_set import header_values
 
 MESSAGE_TYPES = {
@@ -103,25 +102,8 @@ CLASSES = list(FIELDS)
 ERROR_MODEL_CLASSES = [name for name in CLASSES if any(f[0] == "error_model_params" for f in FIELDS[name])]
 
 
-def build(name, header=None, **overrides):
-    header = header if header is not None else make_header(MESSAGE_TYPES[name])
-    args = [header, ulvo.TypeTimestamp(123456789)]
-    args += [overrides.get(field, first) for field, _, first, _ in FIELDS[name]]
-    return getattr(ulvo, name)(*args)
-
-
-def state(obj, name):
-    forms = [("header", header_values(obj.get_header())),
-             ("time", obj.get_time_of_validity().get_elapsed_nsec())]
-    for field, kind, _, _ in FIELDS[name]:
-        forms.append(nan_safe(actual_form(kind, getattr(obj, "get_" + field)())))
-    return forms
-
-
-def built_state(name, header, elapsed, values):
-    forms = [("header", header), ("time", elapsed)]
-    forms += [nan_safe(expected_form(kind, value)) for (_, kind, _, _), value in zip(FIELDS[name], values)]
-    return forms
+MESSAGES = MessageTable(MESSAGE_TYPES, FIELDS)
+build, state = MESSAGES.build, MESSAGES.state
 
 
 # --- construction and round trips --------------------------------------------------------------
@@ -129,20 +111,7 @@ def built_state(name, header, elapsed, values):
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_constructor_getters_and_setters(name):
-    obj = build(name)
-    header = (MESSAGE_TYPES[name], 11, 22, 33, 44)
-    values = [first for _, _, first, _ in FIELDS[name]]
-    assert state(obj, name) == built_state(name, header, 123456789, values)
-
-    # Each setter replaces its own field and no other.
-    obj.set_header(make_header(MT.ULVO_UNDEFINED, 1, 2, 3, 4))
-    header = (MT.ULVO_UNDEFINED, 1, 2, 3, 4)
-    obj.set_time_of_validity(ulvo.TypeTimestamp(-5))
-    assert state(obj, name) == built_state(name, header, -5, values)
-    for index, (field, _, _, second) in enumerate(FIELDS[name]):
-        assert getattr(obj, "set_" + field)(second) is None
-        values[index] = second
-        assert state(obj, name) == built_state(name, header, -5, values), field
+    MESSAGES.check_round_trip(name)
 
 
 @pytest.mark.parametrize("name", CLASSES)
@@ -418,14 +387,14 @@ def test_inherited_header_accessors_act_on_the_message(name):
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_message_type_is_the_headers(name):
-    obj = build(name, header=make_header(MT.ULVO_UNDEFINED))
+    obj = build(name, make_header(MT.ULVO_UNDEFINED))
     assert obj.get_message_type() is MT.ULVO_UNDEFINED
     assert obj.get_header().get_message_type() is MT.ULVO_UNDEFINED
 
 
 def test_message_passed_as_header_gives_its_header_values():
-    source = build("MeasurementImu", header=make_header(MT.ULVO_MEASUREMENT_IMU, 5, 6, 7, 8))
-    obj = build("MeasurementAttitude2D", header=source)
+    source = build("MeasurementImu", make_header(MT.ULVO_MEASUREMENT_IMU, 5, 6, 7, 8))
+    obj = build("MeasurementAttitude2D", source)
     assert header_values(obj) == (MT.ULVO_MEASUREMENT_IMU, 5, 6, 7, 8)
     source.set_vendor_id(0)
     assert obj.get_vendor_id() == 5
@@ -454,14 +423,7 @@ SHAPE_ERRORS = [
 
 @pytest.mark.parametrize("name, field, value, shape", SHAPE_ERRORS)
 def test_fixed_array_of_wrong_shape_is_refused(name, field, value, shape):
-    obj = build(name)
-    before = state(obj, name)
-    pattern = rf"{name}.*{field}.*[({{\[]{shape},?[)}}\]]"
-    with pytest.raises(ValueError, match=pattern):
-        getattr(obj, "set_" + field)(value)
-    assert state(obj, name) == before
-    with pytest.raises(ValueError, match=pattern):
-        build(name, **{field: value})
+    MESSAGES.check_refused(name, field, value, ValueError, rf"{name}.*{field}.*[({{\[]{shape},?[)}}\]]")
 
 
 TOO_LONG = [
@@ -474,13 +436,7 @@ TOO_LONG = [
 @pytest.mark.parametrize("name, field, too_long, longest", TOO_LONG,
                          ids=[f"{n}.{f}" for n, f, _, _ in TOO_LONG])
 def test_counted_argument_longer_than_its_count_is_refused(name, field, too_long, longest):
-    obj = build(name)
-    before = state(obj, name)
-    with pytest.raises(ValueError, match=field):
-        getattr(obj, "set_" + field)(too_long)
-    assert state(obj, name) == before
-    with pytest.raises(ValueError, match=field):
-        build(name, **{field: too_long})
+    obj = MESSAGES.check_refused(name, field, too_long, ValueError, field)
     # The longest that fits is kept whole.
     getattr(obj, "set_" + field)(longest)
     assert len(getattr(obj, "get_" + field)()) == len(np.ravel(longest) if field != "integrity" else longest)
@@ -518,14 +474,7 @@ def refused_arguments():
 @pytest.mark.parametrize("name, field, value", refused_arguments(),
                          ids=lambda v: v if isinstance(v, str) else type(v).__name__)
 def test_unconvertible_arguments_are_type_errors(name, field, value):
-    obj = build(name)
-    before = state(obj, name)
-    with pytest.raises(TypeError):
-        getattr(obj, "set_" + field)(value)
-    assert state(obj, name) == before
-    if field not in ("header", "time_of_validity"):
-        with pytest.raises(TypeError):
-            build(name, **{field: value})
+    MESSAGES.check_refused(name, field, value, TypeError, build=field not in ("header", "time_of_validity"))
 
 
 @pytest.mark.parametrize("name", CLASSES)
