@@ -57,7 +57,8 @@ def main(argv: list[str]) -> int:
     try:
         catalogue = catalogue_module.load(argv[1])
     except catalogue_module.CatalogueError as error:
-        print(f"{argv[1]}: {error}", file=sys.stderr)
+        # One line naming the catalogue file, the record, the field and the key.
+        print(error, file=sys.stderr)
         return 1
     files = generated_files(catalogue)
     if argv[0] == "list":

@@ -2,7 +2,7 @@
 
 from __future__ import annotations
 
-from .catalogue import Catalogue, Field, Record
+from .catalogue import Catalogue, Field, Record, keeps_unflagged
 from .text import cpp_banner, cpp_parameter_list, guard
 
 ELEMENT_TYPES = {
@@ -257,19 +257,6 @@ def _new_arguments(record: Record) -> list[str]:
     return arguments
 
 
-def keeps_unflagged(catalogue: Catalogue, record: Record) -> bool:
-    """Whether a record can hold an optional nested record that owns storage
-    while its flag is clear (stored by the setter then), itself or in an
-    embedded record or list element: its `_free_members` leaves such a record
-    alone, so objects release it through the record's `detail::` functions."""
-    for f in record.fields:
-        if f.kind == "optional" and catalogue.record(f.record).owns_storage:
-            return True
-        if f.kind in ("record", "list") and keeps_unflagged(catalogue, catalogue.record(f.record)):
-            return True
-    return False
-
-
 def _members_release(catalogue: Catalogue, nested: Record) -> str:
     """The function that releases what a nested record or list element owns
     when a setter replaces it."""
@@ -284,8 +271,8 @@ def _unflagged_places(catalogue: Catalogue, record: Record) -> list[Field]:
         if f.kind not in ("optional", "record", "list"):
             continue
         nested = catalogue.record(f.record)
-        if f.kind == "optional" and keeps_unflagged(catalogue, nested):
-            raise NotImplementedError(f"{record.name}.{f.name}: an optional record holding optional records")
+        # The catalogue refuses an optional record that holds such records itself.
+        assert not (f.kind == "optional" and keeps_unflagged(catalogue, nested)), f"{record.name}.{f.name}"
         if (f.kind == "optional" and nested.owns_storage) or keeps_unflagged(catalogue, nested):
             places.append(f)
     return places
