@@ -1,34 +1,21 @@
-"""Naming rules of the generator's catalogue model (generator/ulvo_gen/catalogue.py)."""
+"""The generator's catalogue model (generator/ulvo_gen/catalogue.py): naming
+rules, and the one-line errors a broken catalogue gives."""
 
-import importlib.util
-import shutil
+import subprocess
 import sys
-from pathlib import Path
 
 import pytest
 
+from catalogue_model import GENERATOR, catalogue_module, copy_catalogue, load_catalogue
 from message_set import MESSAGE_TYPE_MEMBERS
 
-ROOT = Path(__file__).resolve().parents[2]
+# generate.py stands beside ulvo_gen, which catalogue_model puts on the path.
+import generate
 
 
 @pytest.fixture(scope="module")
-def catalogue_module():
-    path = ROOT / "generator" / "ulvo_gen" / "catalogue.py"
-    spec = importlib.util.spec_from_file_location("ulvo_gen_catalogue_under_test", path)
-    module = importlib.util.module_from_spec(spec)
-    # dataclasses look their module up in sys.modules while the classes are made.
-    sys.modules[spec.name] = module
-    try:
-        spec.loader.exec_module(module)
-        yield module
-    finally:
-        del sys.modules[spec.name]
-
-
-@pytest.fixture(scope="module")
-def catalogue(catalogue_module):
-    return catalogue_module.load(ROOT / "catalogue" / "messages.toml")
+def catalogue():
+    return load_catalogue()
 
 
 @pytest.mark.parametrize(
@@ -45,7 +32,7 @@ def catalogue(catalogue_module):
         ("MeasurementImu", "measurement_imu"),
     ],
 )
-def test_snake_form(catalogue_module, class_name, expected):
+def test_snake_form(class_name, expected):
     assert catalogue_module.snake(class_name) == expected
 
 
@@ -119,8 +106,8 @@ def test_function_names(catalogue, record, ending, expected):
     assert catalogue.record(record).function(ending) == expected
 
 
-def test_message_type_enumeration_stands_between_velocity_enumerations_and_class(catalogue_module):
-    fresh = catalogue_module.load(ROOT / "catalogue" / "messages.toml")
+def test_message_type_enumeration_stands_between_velocity_enumerations_and_class():
+    fresh = load_catalogue()
     order = fresh.registration_order()
     assert order[-3:] == [
         "enums:MeasurementVelocity",
@@ -155,9 +142,8 @@ def test_shared_count_names_its_leader(catalogue):
          "b: keeps_count is for the followers of a shared count"),
     ],
 )
-def test_shared_count_rules_of_the_catalogue(catalogue_module, tmp_path, count, members, error):
-    (tmp_path / "messages.toml").write_text((ROOT / "catalogue" / "messages.toml").read_text())
-    shutil.copytree(ROOT / "catalogue" / "records", tmp_path / "records")
+def test_shared_count_rules_of_the_catalogue(tmp_path, count, members, error):
+    messages = copy_catalogue(tmp_path)
     (tmp_path / "records" / "sample.toml").write_text(
         '[[record]]\nname = "TypeSample"\nfields = [\n'
         f'  {{ name = "n", {count} }},\n'
@@ -166,17 +152,176 @@ def test_shared_count_rules_of_the_catalogue(catalogue_module, tmp_path, count, 
         '  { name = "other", type = "u8" },\n]\n'
     )
     if error is None:
-        record = catalogue_module.load(tmp_path / "messages.toml").record("TypeSample")
+        record = load_catalogue(messages).record("TypeSample")
         assert record.field("b").keeps_count and record.shared_count(record.field("c")).leader == "a"
     else:
         with pytest.raises(catalogue_module.CatalogueError, match=error):
-            catalogue_module.load(tmp_path / "messages.toml")
+            load_catalogue(messages)
 
 
-def test_every_message_of_the_list_has_a_record(catalogue_module, tmp_path):
-    (tmp_path / "messages.toml").write_text((ROOT / "catalogue" / "messages.toml").read_text())
-    shutil.copytree(ROOT / "catalogue" / "records", tmp_path / "records")
+def test_every_message_of_the_list_has_a_record(tmp_path):
+    messages = copy_catalogue(tmp_path)
     (tmp_path / "records" / "metadata_sensors.toml").unlink()
     with pytest.raises(catalogue_module.CatalogueError,
                        match="messages without a record: MetadataImu, MetadataGeneric, MetadataImageFeatures"):
-        catalogue_module.load(tmp_path / "messages.toml")
+        load_catalogue(messages)
+
+
+def sample(fields: str, name: str = "TypeSample") -> str:
+    """A records file holding one record with the given field lines."""
+    return f'[[record]]\nname = "{name}"\nfields = [\n{fields}\n]\n'
+
+
+SAMPLE = "records/sample.toml"
+SATNAV = "records/measurements_satnav.toml"
+SV_DATA = "records/measurements_satnav.toml: MeasurementSatnavWithSvData.sv_data"
+SUBFRAME_COUNT = '{ name = "num_bytes", count = "u16" }'
+
+# (file of the catalogue, text replaced there or None to write the file, new
+# text, the one line the generator gives).
+BROKEN_CATALOGUES = {
+    "misspelt field key": (
+        SATNAV, "keeps_count = true", "keep_count = true", f"{SV_DATA}: unknown key 'keep_count'"),
+    "field key left out": (
+        SATNAV, ', counted_by = "num_signals_tracked", keeps_count', ", keeps_count",
+        f"{SV_DATA}: missing key 'counted_by'"),
+    "field value of the wrong type": (
+        SATNAV, "keeps_count = true", 'keeps_count = "yes"',
+        f"{SV_DATA}: key 'keeps_count' must be true or false, not a string"),
+    "key of another field kind": (
+        SATNAV, SUBFRAME_COUNT, '{ name = "num_bytes", count = "u16", keeps_count = true }',
+        "records/measurements_satnav.toml: MeasurementSatnavSubframe.num_bytes: "
+        "key 'keeps_count' does not belong to a count field"),
+    "value outside its choices": (
+        SATNAV, SUBFRAME_COUNT, '{ name = "num_bytes", count = "u32" }',
+        "records/measurements_satnav.toml: MeasurementSatnavSubframe.num_bytes: "
+        "key 'count' must be one of 'u8', 'u16' or 'u64', not 'u32'"),
+    "string flag on a scalar": (
+        "records/core.toml", '{ name = "vendor_id", type = "u32" }',
+        '{ name = "vendor_id", type = "u32", python_cstring = true }',
+        "records/core.toml: TypeHeader.vendor_id: key 'python_cstring' does not belong to a scalar field"),
+    "field of no kind": (
+        "records/core.toml", '{ name = "vendor_id", type = "u32" }', '{ name = "vendor_id" }',
+        "records/core.toml: TypeHeader.vendor_id: a field has one of the keys 'type', 'enum', 'count', "
+        "'record', 'fixed', 'array', 'matrix', 'list' or 'block'"),
+    "field of two kinds": (
+        "records/core.toml", '{ name = "vendor_id", type = "u32" }',
+        '{ name = "vendor_id", type = "u32", record = "TypeTimestamp" }',
+        "records/core.toml: TypeHeader.vendor_id: keys 'type' and 'record' give the field two kinds"),
+    "unknown shared enumeration": (
+        "records/core.toml", 'enum = "Ulvo23MessageType"', 'enum = "Ulvo23MsgType"',
+        "records/core.toml: TypeHeader.message_type: key 'enum' names no shared enumeration 'Ulvo23MsgType'"),
+    "enumeration member value of the wrong type": (
+        "records/core.toml", "enum = { RESERVED = 17 }", 'enum = { RESERVED = "17" }',
+        "records/core.toml: TypeIntegrity.integrity_method: key 'enum' must be the name of a shared "
+        "enumeration, a list of member names or a table of member values, not a string for 'RESERVED'"),
+    "Python name of no member": (
+        "records/core.toml", "python_names = { RESERVED =", "python_names = { RESERVE =",
+        "records/core.toml: TypeIntegrity.integrity_method: key 'python_names' names no member 'RESERVE'"),
+    "fixed array shape": (
+        "records/geometry.toml", 'name = "lever_arm", fixed = "f64", shape = [3]',
+        'name = "lever_arm", fixed = "f64", shape = [3, 0]',
+        "records/geometry.toml: TypeMounting.lever_arm: key 'shape' must be a list of one or two "
+        "positive integers, not 0 for item 2"),
+    "unknown block": (
+        SATNAV, '{ block = "integrity" }', '{ block = "integrty" }',
+        "records/measurements_satnav.toml: MeasurementSatnav.fields[5]: key 'block' must be one of "
+        "'message_header', 'metadata_header', 'error_model' or 'integrity', not 'integrty'"),
+    "misspelt block key": (
+        "records/measurements_scalar.toml", 'members = ["NONE", "FOGM"]', 'member = ["NONE", "FOGM"]',
+        "records/measurements_scalar.toml: MeasurementAltitude.error_model block: unknown key 'member'"),
+    "key of another block": (
+        "records/measurements_scalar.toml", '{ block = "integrity" }', '{ block = "integrity", members = ["NONE"] }',
+        "records/measurements_scalar.toml: MeasurementAccumulatedDistanceTraveled.integrity block: "
+        "key 'members' does not belong to the integrity block"),
+    "misspelt record key": (
+        "records/core.toml", "handwritten_class = true", "handwritten = true",
+        "records/core.toml: TypeHeader: unknown key 'handwritten'"),
+    "record value of the wrong type": (
+        "records/core.toml", 'extra_bindings = "bind_satnav_time_operators"', "extra_bindings = 3",
+        "records/core.toml: TypeSatnavTime: key 'extra_bindings' must be a C++ function name, not an integer"),
+    "record without a name": (
+        SAMPLE, None, '[[record]]\nfields = [{ name = "a", type = "u8" }]\n',
+        "records/sample.toml: record[0]: missing key 'name'"),
+    "record name of no group": (
+        SAMPLE, None, sample('{ name = "a", type = "u8" }', name="SampleThing"),
+        "records/sample.toml: SampleThing: key 'name' must be a class name beginning with Type, "
+        "Metadata or Measurement, not 'SampleThing'"),
+    "field without a name": (
+        SAMPLE, None, sample('{ type = "u8" }'), "records/sample.toml: TypeSample.fields[0]: missing key 'name'"),
+    "misspelt table of a records file": (
+        SAMPLE, None, sample('{ name = "a", type = "u8" }').replace("[[record]]", "[[records]]"),
+        "records/sample.toml: unknown key 'records'"),
+    "misspelt message-type key": (
+        "messages.toml", "python_name =", "pyname =", "messages.toml: message_type: unknown key 'pyname'"),
+    "message-type key left out": (
+        "messages.toml", 'register_before = "MeasurementVelocity"', "",
+        "messages.toml: message_type: missing key 'register_before'"),
+    "building block in the message list": (
+        "messages.toml", '"MetadataBeidouEphemeris",', '"TypeHeader",',
+        "messages.toml: message_type: key 'messages' must be a list of message class names, "
+        "not 'TypeHeader' for item 1"),
+    "message listed twice": (
+        "messages.toml", '"MetadataGlonassEphemeris",', '"MetadataBeidouEphemeris",',
+        "messages.toml: message_type: key 'messages' lists 'MetadataBeidouEphemeris' twice"),
+    "extended bound of the wrong type": (
+        "messages.toml", "ULVO_EXTENDED_END = 65535", "ULVO_EXTENDED_END = 65535.0",
+        "messages.toml: message_type: key 'extended' must be a table of 32-bit integers, "
+        "not a float for 'ULVO_EXTENDED_END'"),
+    "count of no field": (
+        SAMPLE, None, sample('{ name = "n", count = "u8" },\n{ name = "a", array = "f64", counted_by = "m" }'),
+        "records/sample.toml: TypeSample.a: key 'counted_by' names no field 'm'"),
+    "flag that is no bool": (
+        SAMPLE, None, sample('{ name = "has_t", type = "u8" },\n'
+                             '{ name = "t", record = "TypeTimestamp", flag = "has_t" }'),
+        "records/sample.toml: TypeSample.t: key 'flag': has_t is not a bool"),
+    "list of no record": (
+        SAMPLE, None, sample('{ name = "n", count = "u8" },\n{ name = "l", list = "TypeNothing", counted_by = "n" }'),
+        "records/sample.toml: TypeSample.l: key 'list' names no record 'TypeNothing'"),
+    "records nesting in a cycle": (
+        SAMPLE, None, sample('{ name = "a", record = "TypeSampleInner" }')
+        + sample('{ name = "b", record = "TypeSample" }', name="TypeSampleInner"),
+        "records/sample.toml: TypeSample: records nest in a cycle: TypeSample -> TypeSampleInner -> TypeSample"),
+    "optional record the objects cannot build": (
+        SAMPLE, None, sample('{ name = "has_d", type = "bool" },\n'
+                             '{ name = "d", record = "TypeDirection2DToPoint", flag = "has_d" }'),
+        "records/sample.toml: TypeSample.d: key 'flag': an optional record cannot hold an optional record "
+        "that owns storage, and TypeDirection2DToPoint does"),
+}
+
+
+def broken_catalogue(directory, file, old, new):
+    messages = copy_catalogue(directory)
+    path = directory / file
+    if old is None:
+        path.write_text(new)
+    else:
+        text = path.read_text()
+        assert old in text, f"{file} no longer holds {old!r}"
+        path.write_text(text.replace(old, new, 1))
+    return messages
+
+
+@pytest.mark.parametrize("file, old, new, message", BROKEN_CATALOGUES.values(), ids=BROKEN_CATALOGUES.keys())
+def test_broken_catalogue_stops_the_generator_with_one_line(tmp_path, capsys, file, old, new, message):
+    messages = broken_catalogue(tmp_path, file, old, new)
+    assert generate.main(["list", str(messages)]) == 1
+    assert capsys.readouterr() == ("", message + "\n")
+
+
+@pytest.mark.parametrize("file", ["messages.toml", "records/core.toml"])
+def test_catalogue_file_that_is_no_toml_is_named(tmp_path, capsys, file):
+    messages = copy_catalogue(tmp_path)
+    with open(tmp_path / file, "a") as stream:
+        stream.write("\n[[record]\n")
+    assert generate.main(["list", str(messages)]) == 1
+    out, err = capsys.readouterr()
+    assert out == "" and err.startswith(f"{file}: ") and err.count("\n") == 1
+
+
+def test_generator_process_gives_the_line_without_a_traceback(tmp_path):
+    file, old, new, message = BROKEN_CATALOGUES["misspelt field key"]
+    messages = broken_catalogue(tmp_path, file, old, new)
+    result = subprocess.run([sys.executable, str(GENERATOR / "generate.py"), "list", str(messages)],
+                            capture_output=True, text=True, check=False)
+    assert (result.returncode, result.stdout, result.stderr) == (1, "", message + "\n")
