@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,147 +28,58 @@ using namespace ulvo23_xtensor;
 
 // ---- C layout ------------------------------------------------------------------------------
 
-using ulvo23_tests::c_layout;
-using ulvo23_tests::Enum32;
-using ulvo23_tests::slot;
-
-constexpr auto remote_point_layout = c_layout<8>({{slot<std::uint8_t>(), slot<std::uint32_t>(), slot<Enum32>(),
-                                                   slot<double>(), slot<double>(), slot<double>(),
-                                                   slot<std::uint8_t>(), slot<double*>()}});
-LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, included_terms, 0);
-LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, id, 1);
-LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, position_reference_frame, 2);
-LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, position1, 3);
-LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, position2, 4);
-LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, position3, 5);
-LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, num_position_components, 6);
-LAYOUT_AT(remote_point_layout, Ulvo23TypeRemotePoint, position_covariance, 7);
-static_assert(sizeof(Ulvo23TypeRemotePoint) == remote_point_layout[8]);
+RECORD_LAYOUT(Ulvo23TypeRemotePoint, LAYOUT_FIELD(included_terms, std::uint8_t), LAYOUT_FIELD(id, std::uint32_t),
+              LAYOUT_ENUM(position_reference_frame), LAYOUT_FIELD(position1, double),
+              LAYOUT_FIELD(position2, double), LAYOUT_FIELD(position3, double),
+              LAYOUT_FIELD(num_position_components, std::uint8_t), LAYOUT_FIELD(position_covariance, double*));
 static_assert(sizeof(Ulvo23TypeRemotePointPositionReferenceFrame) == 4);
 
-constexpr auto mounting_layout =
-    c_layout<4>({{slot<double, 3>(), slot<double, 3>(), slot<double, 4>(), slot<double, 9>()}});
-LAYOUT_AT(mounting_layout, Ulvo23TypeMounting, lever_arm, 0);
-LAYOUT_AT(mounting_layout, Ulvo23TypeMounting, lever_arm_sigma, 1);
-LAYOUT_AT(mounting_layout, Ulvo23TypeMounting, orientation_quaternion, 2);
-LAYOUT_AT(mounting_layout, Ulvo23TypeMounting, orientation_tilt_error_covariance, 3);
-static_assert(sizeof(Ulvo23TypeMounting) == mounting_layout[4]);
+RECORD_LAYOUT(Ulvo23TypeMounting, LAYOUT_FIELD(lever_arm, double[3]), LAYOUT_FIELD(lever_arm_sigma, double[3]),
+              LAYOUT_FIELD(orientation_quaternion, double[4]),
+              LAYOUT_FIELD(orientation_tilt_error_covariance, double[3][3]));
 
-constexpr auto image_feature_layout =
-    c_layout<7>({{slot<double>(), slot<double>(), slot<double>(), slot<std::uint16_t>(), slot<std::uint16_t>(),
-                  slot<std::uint16_t>(), slot<std::uint8_t*>()}});
-LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, response, 0);
-LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, orientation, 1);
-LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, size, 2);
-LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, class_id, 3);
-LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, octave, 4);
-LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, descriptor_size, 5);
-LAYOUT_AT(image_feature_layout, Ulvo23TypeImageFeature, descriptor, 6);
-static_assert(sizeof(Ulvo23TypeImageFeature) == image_feature_layout[7]);
+RECORD_LAYOUT(Ulvo23TypeImageFeature, LAYOUT_FIELD(response, double), LAYOUT_FIELD(orientation, double),
+              LAYOUT_FIELD(size, double), LAYOUT_FIELD(class_id, std::uint16_t), LAYOUT_FIELD(octave, std::uint16_t),
+              LAYOUT_FIELD(descriptor_size, std::uint16_t), LAYOUT_FIELD(descriptor, std::uint8_t*));
 
-constexpr auto direction_2d_layout = c_layout<11>(
-    {{slot<Ulvo23TypeRemotePoint>(), slot<Enum32>(), slot<double>(), slot<double>(), slot<bool>(),
-      slot<Ulvo23TypeImageFeature>(), slot<Enum32>(), slot<std::uint16_t>(), slot<double*>(), slot<std::uint8_t>(),
-      slot<Ulvo23TypeIntegrity*>()}});
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, remote_point, 0);
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, reference, 1);
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, obs, 2);
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, variance, 3);
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, has_observation_characteristics, 4);
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, observation_characteristics, 5);
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, error_model, 6);
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, num_error_model_params, 7);
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, error_model_params, 8);
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, num_integrity, 9);
-LAYOUT_AT(direction_2d_layout, Ulvo23TypeDirection2DToPoint, integrity, 10);
-static_assert(sizeof(Ulvo23TypeDirection2DToPoint) == direction_2d_layout[11]);
+RECORD_LAYOUT(Ulvo23TypeDirection2DToPoint, LAYOUT_FIELD(remote_point, Ulvo23TypeRemotePoint), LAYOUT_ENUM(reference),
+              LAYOUT_FIELD(obs, double), LAYOUT_FIELD(variance, double),
+              LAYOUT_FIELD(has_observation_characteristics, bool),
+              LAYOUT_FIELD(observation_characteristics, Ulvo23TypeImageFeature), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
 
-constexpr auto direction_3d_layout = c_layout<11>(
-    {{slot<Ulvo23TypeRemotePoint>(), slot<Enum32>(), slot<double, 2>(), slot<double, 4>(), slot<bool>(),
-      slot<Ulvo23TypeImageFeature>(), slot<Enum32>(), slot<std::uint16_t>(), slot<double*>(), slot<std::uint8_t>(),
-      slot<Ulvo23TypeIntegrity*>()}});
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, remote_point, 0);
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, reference_frame, 1);
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, obs, 2);
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, covariance, 3);
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, has_observation_characteristics, 4);
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, observation_characteristics, 5);
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, error_model, 6);
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, num_error_model_params, 7);
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, error_model_params, 8);
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, num_integrity, 9);
-LAYOUT_AT(direction_3d_layout, Ulvo23TypeDirection3DToPoint, integrity, 10);
-static_assert(sizeof(Ulvo23TypeDirection3DToPoint) == direction_3d_layout[11]);
+RECORD_LAYOUT(Ulvo23TypeDirection3DToPoint, LAYOUT_FIELD(remote_point, Ulvo23TypeRemotePoint),
+              LAYOUT_ENUM(reference_frame), LAYOUT_FIELD(obs, double[2]), LAYOUT_FIELD(covariance, double[2][2]),
+              LAYOUT_FIELD(has_observation_characteristics, bool),
+              LAYOUT_FIELD(observation_characteristics, Ulvo23TypeImageFeature), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
 
 // Sixteen and four doubles, one after the other.
-#define DOUBLE_AT(Record, member, index) static_assert(offsetof(Record, member) == (index) * sizeof(double))
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, m_0, 0);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, delta_n, 1);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, e, 2);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, sqrt_a, 3);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, omega_0, 4);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, i_0, 5);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, i_dot, 6);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, omega, 7);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, omega_dot, 8);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_uc, 9);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_us, 10);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_rc, 11);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_rs, 12);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_ic, 13);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, c_is, 14);
-DOUBLE_AT(Ulvo23TypeKeplerOrbit, t_oe, 15);
-static_assert(sizeof(Ulvo23TypeKeplerOrbit) == 16 * sizeof(double));
-DOUBLE_AT(Ulvo23TypeSatnavClock, t_oc, 0);
-DOUBLE_AT(Ulvo23TypeSatnavClock, af_0, 1);
-DOUBLE_AT(Ulvo23TypeSatnavClock, af_1, 2);
-DOUBLE_AT(Ulvo23TypeSatnavClock, af_2, 3);
-static_assert(sizeof(Ulvo23TypeSatnavClock) == 4 * sizeof(double));
+RECORD_LAYOUT(Ulvo23TypeKeplerOrbit, LAYOUT_FIELD(m_0, double), LAYOUT_FIELD(delta_n, double), LAYOUT_FIELD(e, double),
+              LAYOUT_FIELD(sqrt_a, double), LAYOUT_FIELD(omega_0, double), LAYOUT_FIELD(i_0, double),
+              LAYOUT_FIELD(i_dot, double), LAYOUT_FIELD(omega, double), LAYOUT_FIELD(omega_dot, double),
+              LAYOUT_FIELD(c_uc, double), LAYOUT_FIELD(c_us, double), LAYOUT_FIELD(c_rc, double),
+              LAYOUT_FIELD(c_rs, double), LAYOUT_FIELD(c_ic, double), LAYOUT_FIELD(c_is, double),
+              LAYOUT_FIELD(t_oe, double));
+RECORD_LAYOUT(Ulvo23TypeSatnavClock, LAYOUT_FIELD(t_oc, double), LAYOUT_FIELD(af_0, double),
+              LAYOUT_FIELD(af_1, double), LAYOUT_FIELD(af_2, double));
 
 static_assert(sizeof(Ulvo23TypeSatnavSatelliteSystem) == 4 && sizeof(Ulvo23TypeSatnavSignalDescriptor) == 4);
 
-constexpr auto obs_layout = c_layout<19>(
-    {{slot<Ulvo23TypeSatnavSatelliteSystem>(), slot<Ulvo23TypeSatnavSignalDescriptor>(), slot<std::int16_t>(),
-      slot<double>(), slot<double>(), slot<float>(), slot<Enum32>(), slot<double>(), slot<float>(), slot<double>(),
-      slot<float>(), slot<float>(), slot<std::int32_t>(), slot<Enum32>(), slot<bool>(), slot<bool>(), slot<bool>(),
-      slot<std::uint8_t>(), slot<Ulvo23TypeIntegrity*>()}});
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, satellite_system, 0);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, signal_descriptor, 1);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, prn, 2);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, frequency, 3);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, pseudorange, 4);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, pseudorange_variance, 5);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, pseudorange_rate_type, 6);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, pseudorange_rate, 7);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, pseudorange_rate_variance, 8);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, carrier_phase, 9);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, carrier_phase_variance, 10);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, c_n0, 11);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, lock_count, 12);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, iono_correction_source, 13);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, iono_correction_applied, 14);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, tropo_correction_applied, 15);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, signal_bias_correction_applied, 16);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, num_integrity, 17);
-LAYOUT_AT(obs_layout, Ulvo23TypeSatnavObs, integrity, 18);
-static_assert(sizeof(Ulvo23TypeSatnavObs) == obs_layout[19]);
+RECORD_LAYOUT(Ulvo23TypeSatnavObs, LAYOUT_FIELD(satellite_system, Ulvo23TypeSatnavSatelliteSystem),
+              LAYOUT_FIELD(signal_descriptor, Ulvo23TypeSatnavSignalDescriptor), LAYOUT_FIELD(prn, std::int16_t),
+              LAYOUT_FIELD(frequency, double), LAYOUT_FIELD(pseudorange, double),
+              LAYOUT_FIELD(pseudorange_variance, float), LAYOUT_ENUM(pseudorange_rate_type),
+              LAYOUT_FIELD(pseudorange_rate, double), LAYOUT_FIELD(pseudorange_rate_variance, float),
+              LAYOUT_FIELD(carrier_phase, double), LAYOUT_FIELD(carrier_phase_variance, float),
+              LAYOUT_FIELD(c_n0, float), LAYOUT_FIELD(lock_count, std::int32_t), LAYOUT_ENUM(iono_correction_source),
+              LAYOUT_FIELD(iono_correction_applied, bool), LAYOUT_FIELD(tropo_correction_applied, bool),
+              LAYOUT_FIELD(signal_bias_correction_applied, bool), LAYOUT_INTEGRITY);
 
-constexpr auto sv_data_layout = c_layout<11>(
-    {{slot<std::int16_t>(), slot<Ulvo23TypeSatnavSatelliteSystem>(), slot<Enum32>(), slot<Ulvo23TypeSatnavTime>(),
-      slot<Enum32>(), slot<double, 3>(), slot<double, 3>(), slot<double>(), slot<double>(), slot<Enum32>(),
-      slot<float, 4>()}});
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, prn, 0);
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, satellite_system, 1);
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, ephemeris_type, 2);
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, sv_data_time, 3);
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, coordinate_frame, 4);
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, sv_pos, 5);
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, sv_vel, 6);
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, sv_clock_bias, 7);
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, sv_clock_drift, 8);
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, group_delay_enum, 9);
-LAYOUT_AT(sv_data_layout, Ulvo23TypeSatnavSvData, group_delay_vector, 10);
-static_assert(sizeof(Ulvo23TypeSatnavSvData) == sv_data_layout[11]);
+RECORD_LAYOUT(Ulvo23TypeSatnavSvData, LAYOUT_FIELD(prn, std::int16_t),
+              LAYOUT_FIELD(satellite_system, Ulvo23TypeSatnavSatelliteSystem), LAYOUT_ENUM(ephemeris_type),
+              LAYOUT_FIELD(sv_data_time, Ulvo23TypeSatnavTime), LAYOUT_ENUM(coordinate_frame),
+              LAYOUT_FIELD(sv_pos, double[3]), LAYOUT_FIELD(sv_vel, double[3]), LAYOUT_FIELD(sv_clock_bias, double),
+              LAYOUT_FIELD(sv_clock_drift, double), LAYOUT_ENUM(group_delay_enum),
+              LAYOUT_FIELD(group_delay_vector, float[4]));
 
 // The signal codes are numbered in their listed order, not by band.
 static_assert(ULVO_TYPE_SATNAV_SIGNAL_DESCRIPTOR_SIGNAL_DESCRIPTOR_L1C == 0);

@@ -15,6 +15,7 @@
 
 #include <xtensor/xadapt.hpp>
 
+#include "support/c_layout.hpp"
 #include "support/object_checks.hpp"
 #include "support/python_interpreter.hpp"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
@@ -26,127 +27,66 @@ using ulvo23_tests::expect_null_error;
 using Shape = std::vector<std::size_t>;
 
 // ---- C layout ------------------------------------------------------------------------------
-//
-// Each record's members in their documented order, with the type each is
-// documented to have: every member must have exactly that type and sit at the
-// next offset its alignment allows after the one before, and the record must
-// end with nothing but its own padding. This holds on any target (x86_64,
-// 32-bit ARM) and fails when a field moves or changes type or signedness.
 
-struct Slot {
-    std::size_t offset;  // where the member is
-    std::size_t size;    // the documented type's size and alignment
-    std::size_t align;
-    bool type_matches;
-};
+RECORD_LAYOUT(Ulvo23MetadataBeidouEphemeris, LAYOUT_METADATA_HEAD, LAYOUT_FIELD(prn, std::int32_t),
+              LAYOUT_FIELD(clock, Ulvo23TypeSatnavClock), LAYOUT_FIELD(orbit, Ulvo23TypeKeplerOrbit),
+              LAYOUT_FIELD(t_gd1, double), LAYOUT_FIELD(t_gd2, double), LAYOUT_FIELD(aodc, std::int16_t),
+              LAYOUT_FIELD(aode, std::int16_t));
 
-constexpr std::size_t round_up(std::size_t value, std::size_t align)
-{
-    return (value + align - 1) / align * align;
-}
-
-template <class Record, std::size_t N>
-constexpr bool laid_out_in_order(const Slot (&slots)[N])
-{
-    std::size_t end = 0;
-    std::size_t align = 1;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (!slots[i].type_matches || slots[i].offset != round_up(end, slots[i].align)) {
-            return false;
-        }
-        end = slots[i].offset + slots[i].size;
-        align = slots[i].align > align ? slots[i].align : align;
-    }
-    return sizeof(Record) == round_up(end, align);
-}
-
-// A member of the documented type T; an enumeration member is 32 bits wide.
-#define AT(Record, member, T) \
-    Slot { offsetof(Record, member), sizeof(T), alignof(T), std::is_same_v<decltype(Record::member), T> }
-#define ENUM_AT(Record, member) \
-    Slot { offsetof(Record, member), 4, 4, std::is_enum_v<decltype(Record::member)> && sizeof(Record::member) == 4 }
-#define METADATA_HEADER_BLOCK(Record) \
-    AT(Record, info, Ulvo23TypeMetadataheader), AT(Record, time_of_validity, Ulvo23TypeTimestamp)
-
-using Beidou = Ulvo23MetadataBeidouEphemeris;
-static_assert(laid_out_in_order<Beidou>({METADATA_HEADER_BLOCK(Beidou), AT(Beidou, prn, std::int32_t),
-                                         AT(Beidou, clock, Ulvo23TypeSatnavClock),
-                                         AT(Beidou, orbit, Ulvo23TypeKeplerOrbit), AT(Beidou, t_gd1, double),
-                                         AT(Beidou, t_gd2, double), AT(Beidou, aodc, std::int16_t),
-                                         AT(Beidou, aode, std::int16_t)}));
-
-using Glonass = Ulvo23MetadataGlonassEphemeris;
-static_assert(laid_out_in_order<Glonass>(
-    {METADATA_HEADER_BLOCK(Glonass), AT(Glonass, slot_number, std::int32_t), AT(Glonass, freq_o, std::int32_t),
-     AT(Glonass, n_t, std::int32_t), AT(Glonass, t_k, double), AT(Glonass, t_b, double), AT(Glonass, gamma_n, double),
-     AT(Glonass, tau_n, double), AT(Glonass, sv_pos_x, double), AT(Glonass, sv_vel_x, double),
-     AT(Glonass, sv_accel_x, double), AT(Glonass, sv_pos_y, double), AT(Glonass, sv_vel_y, double),
-     AT(Glonass, sv_accel_y, double), AT(Glonass, sv_pos_z, double), AT(Glonass, sv_vel_z, double),
-     AT(Glonass, sv_accel_z, double)}));
+RECORD_LAYOUT(Ulvo23MetadataGlonassEphemeris, LAYOUT_METADATA_HEAD, LAYOUT_FIELD(slot_number, std::int32_t),
+              LAYOUT_FIELD(freq_o, std::int32_t), LAYOUT_FIELD(n_t, std::int32_t), LAYOUT_FIELD(t_k, double),
+              LAYOUT_FIELD(t_b, double), LAYOUT_FIELD(gamma_n, double), LAYOUT_FIELD(tau_n, double),
+              LAYOUT_FIELD(sv_pos_x, double), LAYOUT_FIELD(sv_vel_x, double), LAYOUT_FIELD(sv_accel_x, double),
+              LAYOUT_FIELD(sv_pos_y, double), LAYOUT_FIELD(sv_vel_y, double), LAYOUT_FIELD(sv_accel_y, double),
+              LAYOUT_FIELD(sv_pos_z, double), LAYOUT_FIELD(sv_vel_z, double), LAYOUT_FIELD(sv_accel_z, double));
 
 // The three GPS ephemerides begin alike.
-#define GPS_EPHEMERIS_START(Record)                                                                       \
-    METADATA_HEADER_BLOCK(Record), AT(Record, week_number, std::uint16_t), AT(Record, prn, std::int32_t), \
-        AT(Record, clock, Ulvo23TypeSatnavClock), AT(Record, orbit, Ulvo23TypeKeplerOrbit)
+#define GPS_EPHEMERIS_START                                                                             \
+    LAYOUT_METADATA_HEAD, LAYOUT_FIELD(week_number, std::uint16_t), LAYOUT_FIELD(prn, std::int32_t), \
+        LAYOUT_FIELD(clock, Ulvo23TypeSatnavClock), LAYOUT_FIELD(orbit, Ulvo23TypeKeplerOrbit)
 
-using Cnav = Ulvo23MetadataGpsCnavEphemeris;
-static_assert(laid_out_in_order<Cnav>({GPS_EPHEMERIS_START(Cnav), AT(Cnav, t_gd, double), AT(Cnav, iodc, std::uint16_t),
-                                       AT(Cnav, iode, std::uint8_t), AT(Cnav, isc_l1_ca, double),
-                                       AT(Cnav, isc_l2_c, double), AT(Cnav, isc_l5_i5, double),
-                                       AT(Cnav, isc_l5_q5, double), AT(Cnav, delta_a_0, double),
-                                       AT(Cnav, a_dot, double)}));
+RECORD_LAYOUT(Ulvo23MetadataGpsCnavEphemeris, GPS_EPHEMERIS_START, LAYOUT_FIELD(t_gd, double),
+              LAYOUT_FIELD(iodc, std::uint16_t), LAYOUT_FIELD(iode, std::uint8_t), LAYOUT_FIELD(isc_l1_ca, double),
+              LAYOUT_FIELD(isc_l2_c, double), LAYOUT_FIELD(isc_l5_i5, double), LAYOUT_FIELD(isc_l5_q5, double),
+              LAYOUT_FIELD(delta_a_0, double), LAYOUT_FIELD(a_dot, double));
 
-using Lnav = Ulvo23MetadataGpsLnavEphemeris;
-static_assert(laid_out_in_order<Lnav>({GPS_EPHEMERIS_START(Lnav), AT(Lnav, t_gd, double), AT(Lnav, iodc, std::uint16_t),
-                                       AT(Lnav, iode, std::uint8_t)}));
+RECORD_LAYOUT(Ulvo23MetadataGpsLnavEphemeris, GPS_EPHEMERIS_START, LAYOUT_FIELD(t_gd, double),
+              LAYOUT_FIELD(iodc, std::uint16_t), LAYOUT_FIELD(iode, std::uint8_t));
 
-using Mnav = Ulvo23MetadataGpsMnavEphemeris;
-static_assert(laid_out_in_order<Mnav>(
-    {GPS_EPHEMERIS_START(Mnav), AT(Mnav, a_dot, double), AT(Mnav, delta_af_0, double), AT(Mnav, delta_af_1, double),
-     AT(Mnav, delta_gamma, double), AT(Mnav, delta_i, double), AT(Mnav, delta_omega, double),
-     AT(Mnav, delta_a, double), AT(Mnav, isc_l1_m_e, double), AT(Mnav, isc_l2_m_e, double),
-     AT(Mnav, isc_l1_m_s, double), AT(Mnav, isc_l2_m_s, double), AT(Mnav, isa_l2_py, double),
-     AT(Mnav, isa_l1_m_e, double), AT(Mnav, isa_l2_m_e, double), AT(Mnav, isa_l1_m_s, double),
-     AT(Mnav, isa_l2_m_s, double)}));
+RECORD_LAYOUT(Ulvo23MetadataGpsMnavEphemeris, GPS_EPHEMERIS_START, LAYOUT_FIELD(a_dot, double),
+              LAYOUT_FIELD(delta_af_0, double), LAYOUT_FIELD(delta_af_1, double), LAYOUT_FIELD(delta_gamma, double),
+              LAYOUT_FIELD(delta_i, double), LAYOUT_FIELD(delta_omega, double), LAYOUT_FIELD(delta_a, double),
+              LAYOUT_FIELD(isc_l1_m_e, double), LAYOUT_FIELD(isc_l2_m_e, double), LAYOUT_FIELD(isc_l1_m_s, double),
+              LAYOUT_FIELD(isc_l2_m_s, double), LAYOUT_FIELD(isa_l2_py, double), LAYOUT_FIELD(isa_l1_m_e, double),
+              LAYOUT_FIELD(isa_l2_m_e, double), LAYOUT_FIELD(isa_l1_m_s, double), LAYOUT_FIELD(isa_l2_m_s, double));
 
-using IonoUtc = Ulvo23MetadataGpsIonoUtcParameters;
-static_assert(laid_out_in_order<IonoUtc>(
-    {METADATA_HEADER_BLOCK(IonoUtc), AT(IonoUtc, a_0, double), AT(IonoUtc, a_1, double),
-     AT(IonoUtc, delta_t_ls, std::int8_t), AT(IonoUtc, tot, std::uint32_t), AT(IonoUtc, wn_t, std::uint8_t),
-     AT(IonoUtc, wn_lsf, std::uint8_t), AT(IonoUtc, dn, std::uint8_t), AT(IonoUtc, delta_t_lsf, std::int8_t),
-     AT(IonoUtc, alpha_0, double), AT(IonoUtc, alpha_1, double), AT(IonoUtc, alpha_2, double),
-     AT(IonoUtc, alpha_3, double), AT(IonoUtc, beta_0, double), AT(IonoUtc, beta_1, double),
-     AT(IonoUtc, beta_2, double), AT(IonoUtc, beta_3, double)}));
+#undef GPS_EPHEMERIS_START
 
-using Galileo = Ulvo23MetadataGalileoEphemeris;
-static_assert(laid_out_in_order<Galileo>({METADATA_HEADER_BLOCK(Galileo), ENUM_AT(Galileo, nav_msg_type),
-                                          AT(Galileo, prn, std::int32_t), AT(Galileo, clock, Ulvo23TypeSatnavClock),
-                                          AT(Galileo, orbit, Ulvo23TypeKeplerOrbit), AT(Galileo, bgd, double)}));
+RECORD_LAYOUT(Ulvo23MetadataGpsIonoUtcParameters, LAYOUT_METADATA_HEAD, LAYOUT_FIELD(a_0, double),
+              LAYOUT_FIELD(a_1, double), LAYOUT_FIELD(delta_t_ls, std::int8_t), LAYOUT_FIELD(tot, std::uint32_t),
+              LAYOUT_FIELD(wn_t, std::uint8_t), LAYOUT_FIELD(wn_lsf, std::uint8_t), LAYOUT_FIELD(dn, std::uint8_t),
+              LAYOUT_FIELD(delta_t_lsf, std::int8_t), LAYOUT_FIELD(alpha_0, double), LAYOUT_FIELD(alpha_1, double),
+              LAYOUT_FIELD(alpha_2, double), LAYOUT_FIELD(alpha_3, double), LAYOUT_FIELD(beta_0, double),
+              LAYOUT_FIELD(beta_1, double), LAYOUT_FIELD(beta_2, double), LAYOUT_FIELD(beta_3, double));
 
-using Imu = Ulvo23MetadataImu;
-static_assert(laid_out_in_order<Imu>({METADATA_HEADER_BLOCK(Imu), AT(Imu, mounting, Ulvo23TypeMounting),
-                                      ENUM_AT(Imu, error_model), AT(Imu, num_error_model_params, std::uint16_t),
-                                      AT(Imu, error_model_params, double*)}));
+RECORD_LAYOUT(Ulvo23MetadataGalileoEphemeris, LAYOUT_METADATA_HEAD, LAYOUT_ENUM(nav_msg_type),
+              LAYOUT_FIELD(prn, std::int32_t), LAYOUT_FIELD(clock, Ulvo23TypeSatnavClock),
+              LAYOUT_FIELD(orbit, Ulvo23TypeKeplerOrbit), LAYOUT_FIELD(bgd, double));
 
-using Generic = Ulvo23MetadataGeneric;
-static_assert(laid_out_in_order<Generic>({METADATA_HEADER_BLOCK(Generic), AT(Generic, mounting, Ulvo23TypeMounting)}));
+RECORD_LAYOUT(Ulvo23MetadataImu, LAYOUT_METADATA_HEAD, LAYOUT_FIELD(mounting, Ulvo23TypeMounting), LAYOUT_ERROR_MODEL);
 
-using ImageFeatures = Ulvo23MetadataImageFeatures;
-static_assert(laid_out_in_order<ImageFeatures>(
-    {METADATA_HEADER_BLOCK(ImageFeatures), ENUM_AT(ImageFeatures, keypoint_detector),
-     AT(ImageFeatures, orientation_calculated, bool), ENUM_AT(ImageFeatures, descriptor_extractor),
-     AT(ImageFeatures, is_bigendian, bool), ENUM_AT(ImageFeatures, descriptor_type),
-     AT(ImageFeatures, descriptor_number_of_elements, std::uint16_t)}));
+RECORD_LAYOUT(Ulvo23MetadataGeneric, LAYOUT_METADATA_HEAD, LAYOUT_FIELD(mounting, Ulvo23TypeMounting));
 
-using Magnetic = Ulvo23MetadataMagneticField;
-static_assert(laid_out_in_order<Magnetic>({METADATA_HEADER_BLOCK(Magnetic), AT(Magnetic, mounting, Ulvo23TypeMounting),
-                                           AT(Magnetic, num_meas, std::uint8_t), AT(Magnetic, k, double*),
-                                           AT(Magnetic, b, double*)}));
+RECORD_LAYOUT(Ulvo23MetadataImageFeatures, LAYOUT_METADATA_HEAD, LAYOUT_ENUM(keypoint_detector),
+              LAYOUT_FIELD(orientation_calculated, bool), LAYOUT_ENUM(descriptor_extractor),
+              LAYOUT_FIELD(is_bigendian, bool), LAYOUT_ENUM(descriptor_type),
+              LAYOUT_FIELD(descriptor_number_of_elements, std::uint16_t));
 
-using SatnavObs = Ulvo23MetadataSatnavObs;
-static_assert(laid_out_in_order<SatnavObs>({METADATA_HEADER_BLOCK(SatnavObs),
-                                            AT(SatnavObs, deltarange_interval_start, float),
-                                            AT(SatnavObs, deltarange_interval_stop, float)}));
+RECORD_LAYOUT(Ulvo23MetadataMagneticField, LAYOUT_METADATA_HEAD, LAYOUT_FIELD(mounting, Ulvo23TypeMounting),
+              LAYOUT_FIELD(num_meas, std::uint8_t), LAYOUT_FIELD(k, double*), LAYOUT_FIELD(b, double*));
+
+RECORD_LAYOUT(Ulvo23MetadataSatnavObs, LAYOUT_METADATA_HEAD, LAYOUT_FIELD(deltarange_interval_start, float),
+              LAYOUT_FIELD(deltarange_interval_stop, float));
 
 // The enumerators the records declare, with their documented values.
 static_assert(ULVO_METADATA_GALILEO_EPHEMERIS_NAV_MSG_TYPE_INAV == 0 &&

@@ -29,104 +29,26 @@ using namespace ulvo23_xtensor;
 
 // ---- C layout ------------------------------------------------------------------------------
 
-using ulvo23_tests::c_layout;
-using ulvo23_tests::Enum32;
-using ulvo23_tests::slot;
-
-// header, time_of_validity, two remote points, obs, variance, the error-model
-// block and the integrity list.
-constexpr auto two_points_layout = c_layout<11>(
-    {{slot<Ulvo23TypeHeader>(), slot<Ulvo23TypeTimestamp>(), slot<Ulvo23TypeRemotePoint>(),
-      slot<Ulvo23TypeRemotePoint>(), slot<double>(), slot<double>(), slot<Enum32>(), slot<std::uint16_t>(),
-      slot<double*>(), slot<std::uint8_t>(), slot<Ulvo23TypeIntegrity*>()}});
-
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, header, 0);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, time_of_validity, 1);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, tx_position_and_covariance, 2);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, rx1_position_and_covariance, 3);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, obs, 4);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, variance, 5);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, error_model, 6);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, num_error_model_params, 7);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, error_model_params, 8);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, num_integrity, 9);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa1Tx2Rx, integrity, 10);
-static_assert(sizeof(Ulvo23MeasurementTdoa1Tx2Rx) == two_points_layout[11]);
-
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, header, 0);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, time_of_validity, 1);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, tx1_position_and_covariance, 2);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, tx2_position_and_covariance, 3);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, obs, 4);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, variance, 5);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, error_model, 6);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, num_error_model_params, 7);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, error_model_params, 8);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, num_integrity, 9);
-LAYOUT_AT(two_points_layout, Ulvo23MeasurementTdoa2Tx1Rx, integrity, 10);
-static_assert(sizeof(Ulvo23MeasurementTdoa2Tx1Rx) == two_points_layout[11]);
-
-constexpr auto delta_range_layout = c_layout<11>(
-    {{slot<Ulvo23TypeHeader>(), slot<Ulvo23TypeTimestamp>(), slot<Ulvo23TypeRemotePoint>(), slot<double>(),
-      slot<double>(), slot<double>(), slot<Enum32>(), slot<std::uint16_t>(), slot<double*>(), slot<std::uint8_t>(),
-      slot<Ulvo23TypeIntegrity*>()}});
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, header, 0);
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, time_of_validity, 1);
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, remote_point, 2);
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, obs, 3);
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, delta_t, 4);
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, variance, 5);
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, error_model, 6);
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, num_error_model_params, 7);
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, error_model_params, 8);
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, num_integrity, 9);
-LAYOUT_AT(delta_range_layout, Ulvo23MeasurementDeltaRangeToPoint, integrity, 10);
-static_assert(sizeof(Ulvo23MeasurementDeltaRangeToPoint) == delta_range_layout[11]);
-
-// Range rate and range to a point: one remote point, obs and variance.
-constexpr auto one_point_layout = c_layout<10>(
-    {{slot<Ulvo23TypeHeader>(), slot<Ulvo23TypeTimestamp>(), slot<Ulvo23TypeRemotePoint>(), slot<double>(),
-      slot<double>(), slot<Enum32>(), slot<std::uint16_t>(), slot<double*>(), slot<std::uint8_t>(),
-      slot<Ulvo23TypeIntegrity*>()}});
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeRateToPoint, header, 0);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeRateToPoint, time_of_validity, 1);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeRateToPoint, remote_point, 2);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeRateToPoint, obs, 3);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeRateToPoint, variance, 4);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeRateToPoint, error_model, 5);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeRateToPoint, num_error_model_params, 6);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeRateToPoint, error_model_params, 7);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeRateToPoint, num_integrity, 8);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeRateToPoint, integrity, 9);
-static_assert(sizeof(Ulvo23MeasurementRangeRateToPoint) == one_point_layout[10]);
-
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeToPoint, header, 0);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeToPoint, time_of_validity, 1);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeToPoint, remote_point, 2);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeToPoint, obs, 3);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeToPoint, variance, 4);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeToPoint, error_model, 5);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeToPoint, num_error_model_params, 6);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeToPoint, error_model_params, 7);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeToPoint, num_integrity, 8);
-LAYOUT_AT(one_point_layout, Ulvo23MeasurementRangeToPoint, integrity, 9);
-static_assert(sizeof(Ulvo23MeasurementRangeToPoint) == one_point_layout[10]);
-
-constexpr auto directions_2d_layout = c_layout<4>({{slot<Ulvo23TypeHeader>(), slot<Ulvo23TypeTimestamp>(),
-                                                    slot<std::uint16_t>(), slot<Ulvo23TypeDirection2DToPoint*>()}});
-LAYOUT_AT(directions_2d_layout, Ulvo23MeasurementDirection2DToPoints, header, 0);
-LAYOUT_AT(directions_2d_layout, Ulvo23MeasurementDirection2DToPoints, time_of_validity, 1);
-LAYOUT_AT(directions_2d_layout, Ulvo23MeasurementDirection2DToPoints, num_obs, 2);
-LAYOUT_AT(directions_2d_layout, Ulvo23MeasurementDirection2DToPoints, obs, 3);
-static_assert(sizeof(Ulvo23MeasurementDirection2DToPoints) == directions_2d_layout[4]);
-
-constexpr auto directions_3d_layout = c_layout<4>({{slot<Ulvo23TypeHeader>(), slot<Ulvo23TypeTimestamp>(),
-                                                    slot<std::uint16_t>(), slot<Ulvo23TypeDirection3DToPoint*>()}});
-LAYOUT_AT(directions_3d_layout, Ulvo23MeasurementDirection3DToPoints, header, 0);
-LAYOUT_AT(directions_3d_layout, Ulvo23MeasurementDirection3DToPoints, time_of_validity, 1);
-LAYOUT_AT(directions_3d_layout, Ulvo23MeasurementDirection3DToPoints, num_obs, 2);
-LAYOUT_AT(directions_3d_layout, Ulvo23MeasurementDirection3DToPoints, obs, 3);
-static_assert(sizeof(Ulvo23MeasurementDirection3DToPoints) == directions_3d_layout[4]);
+RECORD_LAYOUT(Ulvo23MeasurementTdoa1Tx2Rx, LAYOUT_MESSAGE_HEAD,
+              LAYOUT_FIELD(tx_position_and_covariance, Ulvo23TypeRemotePoint),
+              LAYOUT_FIELD(rx1_position_and_covariance, Ulvo23TypeRemotePoint), LAYOUT_FIELD(obs, double),
+              LAYOUT_FIELD(variance, double), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
+RECORD_LAYOUT(Ulvo23MeasurementTdoa2Tx1Rx, LAYOUT_MESSAGE_HEAD,
+              LAYOUT_FIELD(tx1_position_and_covariance, Ulvo23TypeRemotePoint),
+              LAYOUT_FIELD(tx2_position_and_covariance, Ulvo23TypeRemotePoint), LAYOUT_FIELD(obs, double),
+              LAYOUT_FIELD(variance, double), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
+RECORD_LAYOUT(Ulvo23MeasurementDeltaRangeToPoint, LAYOUT_MESSAGE_HEAD,
+              LAYOUT_FIELD(remote_point, Ulvo23TypeRemotePoint), LAYOUT_FIELD(obs, double),
+              LAYOUT_FIELD(delta_t, double), LAYOUT_FIELD(variance, double), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
+RECORD_LAYOUT(Ulvo23MeasurementRangeRateToPoint, LAYOUT_MESSAGE_HEAD,
+              LAYOUT_FIELD(remote_point, Ulvo23TypeRemotePoint), LAYOUT_FIELD(obs, double),
+              LAYOUT_FIELD(variance, double), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
+RECORD_LAYOUT(Ulvo23MeasurementRangeToPoint, LAYOUT_MESSAGE_HEAD, LAYOUT_FIELD(remote_point, Ulvo23TypeRemotePoint),
+              LAYOUT_FIELD(obs, double), LAYOUT_FIELD(variance, double), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
+RECORD_LAYOUT(Ulvo23MeasurementDirection2DToPoints, LAYOUT_MESSAGE_HEAD, LAYOUT_FIELD(num_obs, std::uint16_t),
+              LAYOUT_FIELD(obs, Ulvo23TypeDirection2DToPoint*));
+RECORD_LAYOUT(Ulvo23MeasurementDirection3DToPoints, LAYOUT_MESSAGE_HEAD, LAYOUT_FIELD(num_obs, std::uint16_t),
+              LAYOUT_FIELD(obs, Ulvo23TypeDirection3DToPoint*));
 
 static_assert(sizeof(Ulvo23MeasurementTdoa1Tx2RxErrorModel) == 4 && ULVO_MEASUREMENT_TDOA_1TX_2RX_ERROR_MODEL_NONE == 0);
 static_assert(sizeof(Ulvo23MeasurementTdoa2Tx1RxErrorModel) == 4 && ULVO_MEASUREMENT_TDOA_2TX_1RX_ERROR_MODEL_NONE == 0);

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
+#include "support/c_layout.hpp"
 #include "support/python_interpreter.hpp"
 #include "support/record_values.hpp"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
@@ -24,132 +24,32 @@ using ulvo23_tests::quiet_nan_f64;
 
 // ---- C layout ----------------------------------------------------------------------------------
 //
-// The members, in the order listed, each at the first offset its alignment
-// allows after the one before, and nothing after the last but the record's own
-// padding: the layout a C compiler gives that field order on any platform.
-
-struct Member {
-    std::size_t offset;
-    std::size_t size;
-    std::size_t align;
-};
-
-#define MEMBER(Record, field) \
-    Member { offsetof(Record, field), sizeof(Record::field), alignof(decltype(Record::field)) }
-
-constexpr std::size_t align_up(std::size_t value, std::size_t alignment)
-{
-    return (value + alignment - 1) / alignment * alignment;
-}
-
-template <class Record, std::size_t N>
-constexpr bool laid_out_in_order(const Member (&members)[N])
-{
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (members[i].offset != align_up(end, members[i].align)) {
-            return false;
-        }
-        end = members[i].offset + members[i].size;
-    }
-    return sizeof(Record) == align_up(end, alignof(Record));
-}
-
-// The types every record of the family shares: the message header block, the
-// square covariance counted by an 8-bit num_meas, the error-model block and
-// the integrity list.
-template <class Record>
-constexpr bool shared_member_types()
-{
-    return std::is_standard_layout_v<Record> && std::is_same_v<decltype(Record::header), Ulvo23TypeHeader> &&
-           std::is_same_v<decltype(Record::time_of_validity), Ulvo23TypeTimestamp> &&
-           std::is_same_v<decltype(Record::num_meas), std::uint8_t> &&
-           std::is_same_v<decltype(Record::covariance), double*> && sizeof(Record::error_model) == 4 &&
-           std::is_same_v<decltype(Record::num_error_model_params), std::uint16_t> &&
-           std::is_same_v<decltype(Record::error_model_params), double*> &&
-           std::is_same_v<decltype(Record::num_integrity), std::uint8_t> &&
-           std::is_same_v<decltype(Record::integrity), Ulvo23TypeIntegrity*>;
-}
+// Every record of the family has the message header block, a square covariance
+// counted by an 8-bit num_meas, the error-model block and the integrity list.
 
 using DeltaPosition = Ulvo23MeasurementDeltaPosition;
-static_assert(shared_member_types<DeltaPosition>());
-static_assert(sizeof(DeltaPosition::reference_frame) == 4);
-static_assert(std::is_same_v<decltype(DeltaPosition::delta_t), double> &&
-              std::is_same_v<decltype(DeltaPosition::term1), double> &&
-              std::is_same_v<decltype(DeltaPosition::term2), double> &&
-              std::is_same_v<decltype(DeltaPosition::term3), double>);
-constexpr Member delta_position_members[] = {
-    MEMBER(DeltaPosition, header),      MEMBER(DeltaPosition, time_of_validity),
-    MEMBER(DeltaPosition, reference_frame), MEMBER(DeltaPosition, delta_t),
-    MEMBER(DeltaPosition, num_meas),    MEMBER(DeltaPosition, term1),
-    MEMBER(DeltaPosition, term2),       MEMBER(DeltaPosition, term3),
-    MEMBER(DeltaPosition, covariance),  MEMBER(DeltaPosition, error_model),
-    MEMBER(DeltaPosition, num_error_model_params), MEMBER(DeltaPosition, error_model_params),
-    MEMBER(DeltaPosition, num_integrity), MEMBER(DeltaPosition, integrity),
-};
-static_assert(laid_out_in_order<DeltaPosition>(delta_position_members));
-
 using MagneticField = Ulvo23MeasurementMagneticField;
-static_assert(shared_member_types<MagneticField>());
-static_assert(std::is_same_v<decltype(MagneticField::x_field_strength), double> &&
-              std::is_same_v<decltype(MagneticField::y_field_strength), double> &&
-              std::is_same_v<decltype(MagneticField::z_field_strength), double>);
-constexpr Member magnetic_field_members[] = {
-    MEMBER(MagneticField, header),           MEMBER(MagneticField, time_of_validity),
-    MEMBER(MagneticField, num_meas),         MEMBER(MagneticField, x_field_strength),
-    MEMBER(MagneticField, y_field_strength), MEMBER(MagneticField, z_field_strength),
-    MEMBER(MagneticField, covariance),       MEMBER(MagneticField, error_model),
-    MEMBER(MagneticField, num_error_model_params), MEMBER(MagneticField, error_model_params),
-    MEMBER(MagneticField, num_integrity),    MEMBER(MagneticField, integrity),
-};
-static_assert(laid_out_in_order<MagneticField>(magnetic_field_members));
-
 using Position = Ulvo23MeasurementPosition;
-static_assert(shared_member_types<Position>());
-static_assert(sizeof(Position::reference_frame) == 4);
-static_assert(std::is_same_v<decltype(Position::term1), double> && std::is_same_v<decltype(Position::term2), double> &&
-              std::is_same_v<decltype(Position::term3), double>);
-constexpr Member position_members[] = {
-    MEMBER(Position, header),        MEMBER(Position, time_of_validity), MEMBER(Position, reference_frame),
-    MEMBER(Position, term1),         MEMBER(Position, term2),            MEMBER(Position, term3),
-    MEMBER(Position, num_meas),      MEMBER(Position, covariance),       MEMBER(Position, error_model),
-    MEMBER(Position, num_error_model_params), MEMBER(Position, error_model_params),
-    MEMBER(Position, num_integrity), MEMBER(Position, integrity),
-};
-static_assert(laid_out_in_order<Position>(position_members));
-
 using Pva = Ulvo23MeasurementPositionVelocityAttitude;
-static_assert(shared_member_types<Pva>());
-static_assert(sizeof(Pva::reference_frame) == 4);
-static_assert(std::is_same_v<decltype(Pva::p1), double> && std::is_same_v<decltype(Pva::p2), double> &&
-              std::is_same_v<decltype(Pva::p3), double> && std::is_same_v<decltype(Pva::v1), double> &&
-              std::is_same_v<decltype(Pva::v2), double> && std::is_same_v<decltype(Pva::v3), double> &&
-              std::is_same_v<decltype(Pva::quaternion), double[4]>);
-constexpr Member pva_members[] = {
-    MEMBER(Pva, header),     MEMBER(Pva, time_of_validity), MEMBER(Pva, reference_frame),
-    MEMBER(Pva, p1),         MEMBER(Pva, p2),               MEMBER(Pva, p3),
-    MEMBER(Pva, v1),         MEMBER(Pva, v2),               MEMBER(Pva, v3),
-    MEMBER(Pva, quaternion), MEMBER(Pva, num_meas),         MEMBER(Pva, covariance),
-    MEMBER(Pva, error_model), MEMBER(Pva, num_error_model_params), MEMBER(Pva, error_model_params),
-    MEMBER(Pva, num_integrity), MEMBER(Pva, integrity),
-};
-static_assert(laid_out_in_order<Pva>(pva_members));
-
 using Velocity = Ulvo23MeasurementVelocity;
-static_assert(shared_member_types<Velocity>());
-static_assert(sizeof(Velocity::reference_frame) == 4);
-static_assert(std::is_same_v<decltype(Velocity::x), double> && std::is_same_v<decltype(Velocity::y), double> &&
-              std::is_same_v<decltype(Velocity::z), double>);
-constexpr Member velocity_members[] = {
-    MEMBER(Velocity, header),        MEMBER(Velocity, time_of_validity), MEMBER(Velocity, reference_frame),
-    MEMBER(Velocity, x),             MEMBER(Velocity, y),                MEMBER(Velocity, z),
-    MEMBER(Velocity, num_meas),      MEMBER(Velocity, covariance),       MEMBER(Velocity, error_model),
-    MEMBER(Velocity, num_error_model_params), MEMBER(Velocity, error_model_params),
-    MEMBER(Velocity, num_integrity), MEMBER(Velocity, integrity),
-};
-static_assert(laid_out_in_order<Velocity>(velocity_members));
 
-#undef MEMBER
+RECORD_LAYOUT(DeltaPosition, LAYOUT_MESSAGE_HEAD, LAYOUT_ENUM(reference_frame), LAYOUT_FIELD(delta_t, double),
+              LAYOUT_FIELD(num_meas, std::uint8_t), LAYOUT_FIELD(term1, double), LAYOUT_FIELD(term2, double),
+              LAYOUT_FIELD(term3, double), LAYOUT_FIELD(covariance, double*), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
+RECORD_LAYOUT(MagneticField, LAYOUT_MESSAGE_HEAD, LAYOUT_FIELD(num_meas, std::uint8_t),
+              LAYOUT_FIELD(x_field_strength, double), LAYOUT_FIELD(y_field_strength, double),
+              LAYOUT_FIELD(z_field_strength, double), LAYOUT_FIELD(covariance, double*), LAYOUT_ERROR_MODEL,
+              LAYOUT_INTEGRITY);
+RECORD_LAYOUT(Position, LAYOUT_MESSAGE_HEAD, LAYOUT_ENUM(reference_frame), LAYOUT_FIELD(term1, double),
+              LAYOUT_FIELD(term2, double), LAYOUT_FIELD(term3, double), LAYOUT_FIELD(num_meas, std::uint8_t),
+              LAYOUT_FIELD(covariance, double*), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
+RECORD_LAYOUT(Pva, LAYOUT_MESSAGE_HEAD, LAYOUT_ENUM(reference_frame), LAYOUT_FIELD(p1, double),
+              LAYOUT_FIELD(p2, double), LAYOUT_FIELD(p3, double), LAYOUT_FIELD(v1, double), LAYOUT_FIELD(v2, double),
+              LAYOUT_FIELD(v3, double), LAYOUT_FIELD(quaternion, double[4]), LAYOUT_FIELD(num_meas, std::uint8_t),
+              LAYOUT_FIELD(covariance, double*), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
+RECORD_LAYOUT(Velocity, LAYOUT_MESSAGE_HEAD, LAYOUT_ENUM(reference_frame), LAYOUT_FIELD(x, double),
+              LAYOUT_FIELD(y, double), LAYOUT_FIELD(z, double), LAYOUT_FIELD(num_meas, std::uint8_t),
+              LAYOUT_FIELD(covariance, double*), LAYOUT_ERROR_MODEL, LAYOUT_INTEGRITY);
 
 // ---- the covariance --------------------------------------------------------------------------
 

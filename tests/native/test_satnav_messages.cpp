@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include <xtensor/xadapt.hpp>
@@ -29,63 +27,21 @@ using namespace ulvo23_xtensor;
 
 // ---- C layout --------------------------------------------------------------------------------
 
-using ulvo23_tests::c_layout;
-using ulvo23_tests::slot;
-
 using Satnav = Ulvo23MeasurementSatnav;
-constexpr auto satnav_layout = c_layout<8>(
-    {{slot<Ulvo23TypeHeader>(), slot<Ulvo23TypeTimestamp>(), slot<Ulvo23TypeSatnavTime>(), slot<std::uint16_t>(),
-      slot<std::uint16_t>(), slot<Ulvo23TypeSatnavObs*>(), slot<std::uint8_t>(), slot<Ulvo23TypeIntegrity*>()}});
-LAYOUT_AT(satnav_layout, Satnav, header, 0);
-LAYOUT_AT(satnav_layout, Satnav, time_of_validity, 1);
-LAYOUT_AT(satnav_layout, Satnav, receiver_clock_time, 2);
-LAYOUT_AT(satnav_layout, Satnav, num_signal_types, 3);
-LAYOUT_AT(satnav_layout, Satnav, num_signals_tracked, 4);
-LAYOUT_AT(satnav_layout, Satnav, obs, 5);
-LAYOUT_AT(satnav_layout, Satnav, num_integrity, 6);
-LAYOUT_AT(satnav_layout, Satnav, integrity, 7);
-static_assert(sizeof(Satnav) == satnav_layout[8]);
-static_assert(std::is_same_v<decltype(Satnav::num_signal_types), std::uint16_t> &&
-              std::is_same_v<decltype(Satnav::num_signals_tracked), std::uint16_t> &&
-              std::is_same_v<decltype(Satnav::obs), Ulvo23TypeSatnavObs*>);
-
 using Subframe = Ulvo23MeasurementSatnavSubframe;
-constexpr auto subframe_layout = c_layout<10>(
-    {{slot<Ulvo23TypeHeader>(), slot<Ulvo23TypeTimestamp>(), slot<std::int64_t>(), slot<std::int32_t>(),
-      slot<Ulvo23TypeSatnavSatelliteSystem>(), slot<std::int32_t>(), slot<std::uint16_t>(), slot<std::int8_t*>(),
-      slot<std::uint8_t>(), slot<Ulvo23TypeIntegrity*>()}});
-LAYOUT_AT(subframe_layout, Subframe, header, 0);
-LAYOUT_AT(subframe_layout, Subframe, time_of_validity, 1);
-LAYOUT_AT(subframe_layout, Subframe, gnss_message_id, 2);
-LAYOUT_AT(subframe_layout, Subframe, prn, 3);
-LAYOUT_AT(subframe_layout, Subframe, satellite_system, 4);
-LAYOUT_AT(subframe_layout, Subframe, freq_slot_id, 5);
-LAYOUT_AT(subframe_layout, Subframe, num_bytes, 6);
-LAYOUT_AT(subframe_layout, Subframe, data_vector, 7);
-LAYOUT_AT(subframe_layout, Subframe, num_integrity, 8);
-LAYOUT_AT(subframe_layout, Subframe, integrity, 9);
-static_assert(sizeof(Subframe) == subframe_layout[10]);
-static_assert(std::is_same_v<decltype(Subframe::gnss_message_id), std::int64_t> &&
-              std::is_same_v<decltype(Subframe::prn), std::int32_t> &&
-              std::is_same_v<decltype(Subframe::freq_slot_id), std::int32_t> &&
-              std::is_same_v<decltype(Subframe::data_vector), std::int8_t*>);
-
 using WithSvData = Ulvo23MeasurementSatnavWithSvData;
-constexpr auto with_sv_data_layout = c_layout<9>(
-    {{slot<Ulvo23TypeHeader>(), slot<Ulvo23TypeTimestamp>(), slot<Ulvo23TypeSatnavTime>(), slot<std::uint16_t>(),
-      slot<std::uint16_t>(), slot<Ulvo23TypeSatnavObs*>(), slot<Ulvo23TypeSatnavSvData*>(), slot<std::uint8_t>(),
-      slot<Ulvo23TypeIntegrity*>()}});
-LAYOUT_AT(with_sv_data_layout, WithSvData, header, 0);
-LAYOUT_AT(with_sv_data_layout, WithSvData, time_of_validity, 1);
-LAYOUT_AT(with_sv_data_layout, WithSvData, receiver_clock_time, 2);
-LAYOUT_AT(with_sv_data_layout, WithSvData, num_signal_types, 3);
-LAYOUT_AT(with_sv_data_layout, WithSvData, num_signals_tracked, 4);
-LAYOUT_AT(with_sv_data_layout, WithSvData, obs, 5);
-LAYOUT_AT(with_sv_data_layout, WithSvData, sv_data, 6);
-LAYOUT_AT(with_sv_data_layout, WithSvData, num_integrity, 7);
-LAYOUT_AT(with_sv_data_layout, WithSvData, integrity, 8);
-static_assert(sizeof(WithSvData) == with_sv_data_layout[9]);
-static_assert(std::is_same_v<decltype(WithSvData::sv_data), Ulvo23TypeSatnavSvData*>);
+
+RECORD_LAYOUT(Satnav, LAYOUT_MESSAGE_HEAD, LAYOUT_FIELD(receiver_clock_time, Ulvo23TypeSatnavTime),
+              LAYOUT_FIELD(num_signal_types, std::uint16_t), LAYOUT_FIELD(num_signals_tracked, std::uint16_t),
+              LAYOUT_FIELD(obs, Ulvo23TypeSatnavObs*), LAYOUT_INTEGRITY);
+RECORD_LAYOUT(Subframe, LAYOUT_MESSAGE_HEAD, LAYOUT_FIELD(gnss_message_id, std::int64_t),
+              LAYOUT_FIELD(prn, std::int32_t), LAYOUT_FIELD(satellite_system, Ulvo23TypeSatnavSatelliteSystem),
+              LAYOUT_FIELD(freq_slot_id, std::int32_t), LAYOUT_FIELD(num_bytes, std::uint16_t),
+              LAYOUT_FIELD(data_vector, std::int8_t*), LAYOUT_INTEGRITY);
+RECORD_LAYOUT(WithSvData, LAYOUT_MESSAGE_HEAD, LAYOUT_FIELD(receiver_clock_time, Ulvo23TypeSatnavTime),
+              LAYOUT_FIELD(num_signal_types, std::uint16_t), LAYOUT_FIELD(num_signals_tracked, std::uint16_t),
+              LAYOUT_FIELD(obs, Ulvo23TypeSatnavObs*), LAYOUT_FIELD(sv_data, Ulvo23TypeSatnavSvData*),
+              LAYOUT_INTEGRITY);
 
 static_assert(ULVO_MEASUREMENT_SATNAV == 40 && ULVO_MEASUREMENT_SATNAV_SUBFRAME == 41 &&
               ULVO_MEASUREMENT_SATNAV_WITH_SV_DATA == 42);

@@ -7,12 +7,15 @@ into comparable forms by the kind of the field:
 
     enum       an enumeration member
     f64        a float
-    u32, bool  an int, a bool
+    int, u32   an int
+    bool       a bool
     fixed      a fixed array of float64 (its shape is the value's)
     matrix     a square matrix of float64: a 2-D value keeps its shape, any
                other reads back as shape (0, 0)
     counted    a counted array of float64, read back flat
     bytes      a counted array of uint8, read back flat
+    counted_i8, counted_i32, counted_i64
+               a counted array of int8, int32 or int64, read back flat
     list       a list of TypeIntegrity entries
     record     a wrapper object (a remote point, ...), compared through all its getters
     records    a list of wrapper objects (directions, ...), likewise
@@ -31,6 +34,7 @@ import ulvo23_xtensor as ulvo
 from message_set import header_values
 
 MT = ulvo.UlvoMessageType
+INT64_MIN, INT64_MAX = -(2**63), 2**63 - 1
 RESERVED = ulvo.UlvoTypeIntegrityIntegrityMethod["ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED "]
 
 
@@ -87,6 +91,16 @@ def value_form(value):
     return record_form(value)
 
 
+# The element type of each kind of counted array.
+COUNTED = {"counted": np.float64, "bytes": np.uint8, "counted_i8": np.int8, "counted_i32": np.int32,
+           "counted_i64": np.int64}
+
+
+def integrity_form(entries):
+    """The entries of an integrity list, as text (a value may be NaN)."""
+    return ("list", repr([(e.get_integrity_method(), e.get_integrity_value()) for e in entries]))
+
+
 def expected_form(kind, value):
     """What the getter of a field of this kind returns for the value it was given."""
     if kind == "fixed":
@@ -96,14 +110,11 @@ def expected_form(kind, value):
         if value.ndim != 2:
             return ("array", np.float64, (0, 0), [])
         return ("array", np.float64, value.shape, value.ravel().tolist())
-    if kind == "counted":
-        value = np.asarray(value, dtype=np.float64)
-        return ("array", np.float64, (value.size,), value.ravel().tolist())
-    if kind == "bytes":
-        value = np.asarray(value, dtype=np.uint8)
-        return ("array", np.uint8, (value.size,), value.ravel().tolist())
+    if kind in COUNTED:
+        value = np.asarray(value, dtype=COUNTED[kind])
+        return ("array", COUNTED[kind], (value.size,), value.ravel().tolist())
     if kind == "list":
-        return ("list", [(e.get_integrity_method(), e.get_integrity_value()) for e in value])
+        return integrity_form(value)
     if kind == "record":
         return ("record", record_form(value))
     if kind == "records":
@@ -114,12 +125,12 @@ def expected_form(kind, value):
 
 
 def actual_form(kind, result):
-    if kind in ("fixed", "matrix", "counted", "bytes"):
+    if kind in ("fixed", "matrix", *COUNTED):
         assert isinstance(result, np.ndarray)
         return ("array", result.dtype.type, result.shape, result.ravel().tolist())
     if kind == "list":
         assert isinstance(result, list) and all(type(e) is ulvo.TypeIntegrity for e in result)
-        return ("list", [(e.get_integrity_method(), e.get_integrity_value()) for e in result])
+        return integrity_form(result)
     if kind == "record":
         return ("record", record_form(result))
     if kind == "records":
@@ -130,7 +141,7 @@ def actual_form(kind, result):
         return ("float", repr(result))
     if kind == "enum":
         return (kind, result)
-    assert type(result) is {"u32": int, "bool": bool}[kind]
+    assert type(result) is {"int": int, "u32": int, "bool": bool}[kind]
     return (kind, result)
 
 
@@ -152,14 +163,18 @@ class MessageTable:
     """
 
     lead = "header"
-    ELAPSED = 123456789  # the time of validity of built objects
+    ELAPSED = INT64_MAX  # the time of validity of built objects
+    OTHER_ELAPSED = INT64_MIN  # the time of validity the round trip sets
 
-    def __init__(self, message_types, fields, make_fields=None):
+    def __init__(self, message_types, fields, make_fields=None, change=None):
         """make_fields gives the rows with fresh argument objects on every call
-        (by default the rows themselves)."""
+        (by default the rows themselves). change, given with make_fields,
+        changes an argument object in place: the round trip then checks that
+        the object built holds copies of its arguments."""
         self.message_types = message_types
         self.fields = fields
         self.make_fields = make_fields if make_fields is not None else lambda: fields
+        self.change = change
 
     # --- the lead
 
@@ -172,17 +187,19 @@ class MessageTable:
 
     def other_lead(self):
         """A lead unlike any make_lead makes, and what it holds."""
-        return make_header(MT.ULVO_UNDEFINED, 1, 2, 3, 4), (MT.ULVO_UNDEFINED, 1, 2, 3, 4)
+        held = (MT.ULVO_UNDEFINED, 0, 2**64 - 1, 2**32 - 1, 2**16 - 1)
+        return make_header(*held), held
 
     def change_lead(self, obj):
         """Changes the lead an object holds."""
         obj.set_vendor_id(9)
 
     def lead_forms(self, obj):
-        return [("header", header_values(obj.get_header()))]
+        """The header as get_header returns it, and as the message base reads it."""
+        return [("header", header_values(obj.get_header())), ("base", header_values(obj))]
 
     def expected_lead_forms(self, held):
-        return [("header", held)]
+        return [("header", held), ("base", held)]
 
     # --- the fields
 
@@ -217,23 +234,32 @@ class MessageTable:
     # --- shared checks
 
     def check_round_trip(self, name):
-        """Every field reads back what the object was built with; each setter
-        replaces its own field and no other; an object built from what the
-        getters return holds the same, on its own."""
+        """Every field reads back what the object was built with, held as a
+        copy (where the table can change arguments); each setter replaces its
+        own field and no other; an object built from what the getters return
+        holds the same, on its own."""
         rows = self.make_fields()[name]
-        obj = self.build(name)
+        obj = self.build(name, **{field: first for field, _, first, _ in rows})
+        assert isinstance(obj, ulvo.TypeHeader)
         values = [first for _, _, first, _ in rows]
         assert self.state(obj, name) == self.built_state(name, self.built_lead(name), self.ELAPSED, values)
 
+        # The arguments were copied: changing them afterwards changes nothing.
+        if self.change is not None:
+            for first in values:
+                self.change(first)
+            values = [first for _, _, first, _ in self.make_fields()[name]]
+            assert self.state(obj, name) == self.built_state(name, self.built_lead(name), self.ELAPSED, values)
+
         # Each setter replaces its own field and no other.
         lead, held = self.other_lead()
-        getattr(obj, "set_" + self.lead)(lead)
-        obj.set_time_of_validity(ulvo.TypeTimestamp(-5))
-        assert self.state(obj, name) == self.built_state(name, held, -5, values)
+        assert getattr(obj, "set_" + self.lead)(lead) is None
+        assert obj.set_time_of_validity(ulvo.TypeTimestamp(self.OTHER_ELAPSED)) is None
+        assert self.state(obj, name) == self.built_state(name, held, self.OTHER_ELAPSED, values)
         for index, (field, _, _, second) in enumerate(rows):
             assert getattr(obj, "set_" + field)(second) is None
             values[index] = second
-            assert self.state(obj, name) == self.built_state(name, held, -5, values), field
+            assert self.state(obj, name) == self.built_state(name, held, self.OTHER_ELAPSED, values), field
 
         # An object built from what the getters return holds the same, on its own.
         rebuilt = getattr(ulvo, name)(*[getattr(obj, "get_" + field)() for field in self.field_names(name)])
@@ -241,11 +267,17 @@ class MessageTable:
         for field, _, first, _ in self.make_fields()[name]:
             getattr(obj, "set_" + field)(first)
         self.change_lead(obj)
-        assert self.state(rebuilt, name) == self.built_state(name, held, -5, values)
+        assert self.state(rebuilt, name) == self.built_state(name, held, self.OTHER_ELAPSED, values)
 
     def check_accessors_in_field_order(self, name):
-        accessors = [a for a in vars(getattr(ulvo, name)) if a.startswith(("get_", "set_"))]
-        assert accessors == [f"{kind}_{field}" for field in self.field_names(name) for kind in ("get", "set")]
+        """The class binds a getter and a setter per field, in field order, and
+        no other; no count (num_...) has an accessor unless it is a field."""
+        cls = getattr(ulvo, name)
+        fields = self.field_names(name)
+        accessors = [a for a in vars(cls) if a.startswith(("get_", "set_"))]
+        assert accessors == [f"{kind}_{field}" for field in fields for kind in ("get", "set")]
+        counts = [a for a in dir(cls) if a.startswith(("get_num_", "set_num_"))]
+        assert all(a[len("get_"):] in fields for a in counts), counts
 
     def check_refused(self, name, field, value, error, match=None, build=True):
         """Setting the field to the value raises error and changes nothing;

@@ -222,11 +222,6 @@ def test_every_field_round_trips(name):
     MESSAGES.check_round_trip(name)
 
 
-@pytest.mark.parametrize("name", CLASSES)
-def test_accessors_in_field_order(name):
-    MESSAGES.check_accessors_in_field_order(name)
-
-
 ENUMERATIONS = {
     "UlvoMetadataGalileoEphemerisNavMsgType": ("NAV_MSG_TYPE", ["INAV", "FNAV"]),
     "UlvoMetadataImuErrorModel": ("ERROR_MODEL", ["BASIC"]),

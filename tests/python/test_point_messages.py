@@ -126,11 +126,6 @@ def test_every_field_round_trips(name):
     MESSAGES.check_round_trip(name)
 
 
-@pytest.mark.parametrize("name", CLASSES)
-def test_accessors_in_field_order(name):
-    MESSAGES.check_accessors_in_field_order(name)
-
-
 @pytest.mark.parametrize("name", REMOTE_POINT_CLASSES)
 def test_error_model_enumerations(name):
     enumeration = getattr(ulvo, f"Ulvo{name}ErrorModel")

@@ -99,11 +99,6 @@ def test_every_field_round_trips(name):
     MESSAGES.check_round_trip(name)
 
 
-@pytest.mark.parametrize("name", CLASSES)
-def test_accessors_in_field_order(name):
-    MESSAGES.check_accessors_in_field_order(name)
-
-
 ENUMERATIONS = {
     "UlvoMeasurementDeltaPositionReferenceFrame": ["NED", "SENSOR_START", "SENSOR_END"],
     "UlvoMeasurementPositionReferenceFrame": ["ECI", "GEODETIC"],

@@ -2,7 +2,6 @@
 and MeasurementSatnavWithSvData, and in MeasurementSatnavWithSvData the count
 num_signals_tracked that obs sets and sv_data keeps."""
 
-import enum
 import gc
 
 import numpy as np
@@ -10,10 +9,8 @@ import pytest
 
 import ulvo23_xtensor as ulvo
 
-from message_fields import MT, integrity, make_header
-from message_set import header_values
+from message_fields import INT64_MIN, MT, MessageTable, integrity, value_form
 
-INT64_MIN = -(2**63)
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 REFERENCE = ulvo.UlvoTypeSatnavTimeTimeReference
 SYSTEM = ulvo.UlvoTypeSatnavSatelliteSystemSatelliteSystem
@@ -67,16 +64,15 @@ def vehicles(count, first):
 def make_fields():
     """Per class, the fields after header and time_of_validity, in order:
     (field, kind, value the object is built with, value the setter is given).
-    Kinds: int, record, list, or int8 for the byte vector. Fresh objects on
-    every call. In MeasurementSatnavWithSvData obs and sv_data keep two
-    signals, so that every setter changes only its own field."""
+    Fresh objects on every call. In MeasurementSatnavWithSvData obs and
+    sv_data keep two signals, so that every setter changes only its own field."""
     return {
         "MeasurementSatnav": [
             ("receiver_clock_time", "record",
              ulvo.TypeSatnavTime(10, 604900.0, REFERENCE.ULVO_TYPE_SATNAV_TIME_TIME_REFERENCE_TIME_GALILEO),
              ulvo.TypeSatnavTime(2**16 - 1, -0.5, REFERENCE.ULVO_TYPE_SATNAV_TIME_TIME_REFERENCE_TIME_GPS)),
             ("num_signal_types", "int", 2**16 - 1, 0),
-            ("obs", "list", observations(2, 1), observations(3, 10)),
+            ("obs", "records", observations(2, 1), observations(3, 10)),
             ("integrity", "list", integrity(0.5), integrity(1.0, 2.0)),
         ],
         "MeasurementSatnavSubframe": [
@@ -84,7 +80,7 @@ def make_fields():
             ("prn", "int", INT32_MIN, INT32_MAX),
             ("satellite_system", "record", satellite_system("SYS_IRNSS"), satellite_system("SYS_GPS")),
             ("freq_slot_id", "int", -7, INT32_MAX),
-            ("data_vector", "int8", np.array([[-128, 0, 127], [1, 2, 3]], dtype=np.int8), [5, -5]),
+            ("data_vector", "counted_i8", np.array([[-128, 0, 127], [1, 2, 3]], dtype=np.int8), [5, -5]),
             ("integrity", "list", [], integrity(3.0)),
         ],
         "MeasurementSatnavWithSvData": [
@@ -92,36 +88,11 @@ def make_fields():
              ulvo.TypeSatnavTime(0, 1e-9, REFERENCE.ULVO_TYPE_SATNAV_TIME_TIME_REFERENCE_TIME_GLONASS),
              ulvo.TypeSatnavTime(3, 1209600.0, REFERENCE.ULVO_TYPE_SATNAV_TIME_TIME_REFERENCE_TIME_BEIDOU)),
             ("num_signal_types", "int", 3, 2**15),
-            ("obs", "list", observations(2, 1), observations(2, 20)),
-            ("sv_data", "list", vehicles(2, 100), vehicles(2, 200)),
+            ("obs", "records", observations(2, 1), observations(2, 20)),
+            ("sv_data", "records", vehicles(2, 100), vehicles(2, 200)),
             ("integrity", "list", integrity(0.25, 0.75), []),
         ],
     }
-
-
-CLASSES = list(MESSAGE_TYPES)
-
-
-def form(value):
-    """A comparable, type-exact and NaN-safe form of a value: a wrapper object
-    reads as everything its getters return, recursively."""
-    if isinstance(value, np.ndarray):
-        return ("array", value.dtype.str, value.shape, repr(value.ravel().tolist()))
-    if isinstance(value, list):
-        return [form(entry) for entry in value]
-    if isinstance(value, float):
-        return ("float", repr(value))
-    if isinstance(value, (int, enum.Enum)):
-        return (type(value).__name__, value)
-    getters = [name for name in vars(type(value)) if name.startswith("get_")]
-    assert getters, value
-    return (type(value).__name__, [(name, form(getattr(value, name)())) for name in getters])
-
-
-def expected_form(kind, value):
-    if kind == "int8":
-        return form(np.asarray(value, dtype=np.int8).ravel())
-    return form(value)
 
 
 def change(value):
@@ -141,20 +112,9 @@ def change(value):
         value.set_prn(-1)  # observations and space-vehicle data
 
 
-def state(obj, name):
-    forms = [header_values(obj.get_header()), obj.get_time_of_validity().get_elapsed_nsec()]
-    return forms + [form(getattr(obj, "get_" + field)()) for field, _, _, _ in make_fields()[name]]
-
-
-def built_state(name, header, elapsed, values):
-    rows = make_fields()[name]
-    return [header, elapsed] + [expected_form(kind, value) for (_, kind, _, _), value in zip(rows, values)]
-
-
-def build(name, **overrides):
-    args = [make_header(MESSAGE_TYPES[name]), ulvo.TypeTimestamp(123)]
-    args += [overrides.get(field, first) for field, _, first, _ in make_fields()[name]]
-    return getattr(ulvo, name)(*args)
+CLASSES = list(MESSAGE_TYPES)
+MESSAGES = MessageTable(MESSAGE_TYPES, make_fields(), make_fields, change)
+build, state = MESSAGES.build, MESSAGES.state
 
 
 # --- every field ------------------------------------------------------------------------------
@@ -162,46 +122,7 @@ def build(name, **overrides):
 
 @pytest.mark.parametrize("name", CLASSES)
 def test_every_field_round_trips(name):
-    rows = make_fields()[name]
-    obj = build(name, **{field: first for field, _, first, _ in rows})
-    assert isinstance(obj, ulvo.TypeHeader)
-    header = (MESSAGE_TYPES[name], 11, 22, 33, 44)
-    values = [first for _, _, first, _ in rows]
-    assert state(obj, name) == built_state(name, header, 123, values)
-
-    # The arguments were copied: changing them afterwards changes nothing.
-    for _, _, first, _ in rows:
-        change(first)
-    assert state(obj, name) == built_state(name, header, 123, [first for _, _, first, _ in make_fields()[name]])
-
-    # Each setter replaces its own field and no other.
-    values = [first for _, _, first, _ in make_fields()[name]]
-    obj.set_header(make_header(MT.ULVO_UNDEFINED, 0, 2**64 - 1, 2**32 - 1, 2**16 - 1))
-    header = (MT.ULVO_UNDEFINED, 0, 2**64 - 1, 2**32 - 1, 2**16 - 1)
-    obj.set_time_of_validity(ulvo.TypeTimestamp(INT64_MIN))
-    assert state(obj, name) == built_state(name, header, INT64_MIN, values)
-    for index, (field, _, _, second) in enumerate(rows):
-        assert getattr(obj, "set_" + field)(second) is None
-        values[index] = second
-        assert state(obj, name) == built_state(name, header, INT64_MIN, values), field
-
-    # An object built from what the getters return holds the same, on its own.
-    rebuilt = getattr(ulvo, name)(obj.get_header(), obj.get_time_of_validity(),
-                                  *[getattr(obj, "get_" + field)() for field, _, _, _ in rows])
-    assert state(rebuilt, name) == state(obj, name)
-    for field, _, first, _ in make_fields()[name]:
-        getattr(obj, "set_" + field)(first)
-    obj.set_vendor_id(1)
-    assert state(rebuilt, name) == built_state(name, header, INT64_MIN, values)
-
-
-def test_accessors_in_field_order_without_count_getters():
-    for name in CLASSES:
-        accessors = [a for a in vars(getattr(ulvo, name)) if a.startswith(("get_", "set_"))]
-        fields = ["header", "time_of_validity"] + [field for field, _, _, _ in make_fields()[name]]
-        assert accessors == [f"{kind}_{field}" for field in fields for kind in ("get", "set")], name
-        for count in ("get_num_signals_tracked", "get_num_bytes", "get_num_integrity"):
-            assert not hasattr(getattr(ulvo, name), count)
+    MESSAGES.check_round_trip(name)
 
 
 # --- edge cases ---------------------------------------------------------------------------------
@@ -211,7 +132,7 @@ def test_num_signal_types_is_a_value_of_its_own():
     arguments = observations(3, 7)
     obj = build("MeasurementSatnav", num_signal_types=2, obs=arguments)
     assert obj.get_num_signal_types() == 2
-    assert form(obj.get_obs()) == form(arguments)
+    assert value_form(obj.get_obs()) == value_form(arguments)
     arguments[0].set_integrity([])
     obj.get_obs()[1].set_prn(0)
     assert [o.get_prn() for o in obj.get_obs()] == [7, 8, 9]

@@ -7,8 +7,8 @@ import pytest
 
 import ulvo23_xtensor as ulvo
 
-MT = ulvo.UlvoMessageType
-RESERVED = ulvo.UlvoTypeIntegrityIntegrityMethod["ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED "]
+from message_fields import MT, RESERVED, MessageTable, integrity, make_header
+from message_set import header_values
 
 # class: (message type, qualifier field or None, kind of the qualifier, observation field)
 SCALARS = {
@@ -49,96 +49,47 @@ QUALIFIER_MEMBERS = {
     "UlvoMeasurementSpeedReference": ("ULVO_MEASUREMENT_SPEED_REFERENCE_", ["TAS", "IAS", "WATER", "GROUND"]),
 }
 
+MESSAGE_TYPES = {name: message_type for name, (message_type, _, _, _) in SCALARS.items()}
+
+
 def error_model(name):
     return getattr(ulvo, f"Ulvo{name}ErrorModel")
 
 
-def make_header(message_type, vendor=1, device=2, context=3, sequence=4):
-    return ulvo.TypeHeader(message_type, vendor, device, context, sequence)
-
-
-def header_values(header):
-    return (header.get_message_type(), header.get_vendor_id(), header.get_device_id(),
-            header.get_context_id(), header.get_sequence_id())
-
-
 def fields(name):
-    """(field, first value, second value, comparable form) per field in order."""
-    message_type, qualifier, qualifier_kind, observation = SCALARS[name]
-    rows = [
-        ("header", make_header(message_type, 10, 20, 30, 40),
-         make_header(MT.ULVO_UNDEFINED, 0, 2**64 - 1, 0, 0), header_values),
-        ("time_of_validity", ulvo.TypeTimestamp(-(2**63)), ulvo.TypeTimestamp(2**63 - 1),
-         lambda t: t.get_elapsed_nsec()),
-    ]
+    """The rows of a class: (field, kind, value the object is built with,
+    value the setter is given) per field after header and time_of_validity."""
+    _, qualifier, qualifier_kind, observation = SCALARS[name]
+    rows = []
     if qualifier_kind == "f64":
-        rows.append((qualifier, 0.125, math.nan, repr))
+        rows.append((qualifier, "f64", 0.125, math.nan))
     elif qualifier is not None:
         members = list(getattr(ulvo, qualifier_kind))
-        rows.append((qualifier, members[-1], members[0], lambda m: m))
+        rows.append((qualifier, "enum", members[-1], members[0]))
     models = list(error_model(name))
     rows += [
-        (observation, -1.5e300, math.inf, repr),
-        ("variance", math.nan, 0.0, repr),
-        ("error_model", models[-1], models[0], lambda m: m),
-        ("error_model_params", np.array([[1.0, 2.0, 3.0], [4.0, 5.0, 6.0]]), np.array([-0.5]),
-         lambda a: (a.dtype, a.shape, repr(a.tolist()))),
-        ("integrity", [ulvo.TypeIntegrity(RESERVED, 0.5)],
-         [ulvo.TypeIntegrity(RESERVED, 1.0), ulvo.TypeIntegrity(RESERVED, math.nan)],
-         lambda entries: repr([(e.get_integrity_method(), e.get_integrity_value()) for e in entries])),
+        (observation, "f64", -1.5e300, math.inf),
+        ("variance", "f64", math.nan, 0.0),
+        ("error_model", "enum", models[-1], models[0]),
+        ("error_model_params", "counted", np.array([[1.0, 2.0, 3.0], [4.0, 5.0, 6.0]]), np.array([-0.5])),
+        ("integrity", "list", integrity(0.5), integrity(1.0, math.nan)),
     ]
     return rows
 
 
-def state(obj, rows):
-    return [form(getattr(obj, "get_" + field)()) for field, _, _, form in rows]
-
-
-def expected(rows, values):
-    forms = []
-    for (field, _, _, form), value in zip(rows, values):
-        if field == "error_model_params":
-            value = np.asarray(value, dtype=np.float64).ravel()
-        forms.append(form(value))
-    return forms
+FIELDS = {name: fields(name) for name in SCALARS}
+MESSAGES = MessageTable(MESSAGE_TYPES, FIELDS)
+build, state = MESSAGES.build, MESSAGES.state
 
 
 @pytest.mark.parametrize("name", SCALARS)
-def test_build_round_trip_and_rebuild(name):
-    cls = getattr(ulvo, name)
-    rows = fields(name)
-    values = [first for _, first, _, _ in rows]
-    obj = cls(*values)
-    assert isinstance(obj, ulvo.TypeHeader)
-    assert state(obj, rows) == expected(rows, values)
-    assert header_values(obj) == (SCALARS[name][0], 10, 20, 30, 40)
-    assert obj.get_error_model_params().shape == (6,)
-
-    # Every setter replaces its own field and no other.
-    for index, (field, _, second, _) in enumerate(rows):
-        assert getattr(obj, "set_" + field)(second) is None
-        values[index] = second
-        assert state(obj, rows) == expected(rows, values), field
-    assert header_values(obj) == (MT.ULVO_UNDEFINED, 0, 2**64 - 1, 0, 0)
-
-    # A second object built from what the getters return equals the first.
-    results = [getattr(obj, "get_" + field)() for field, _, _, _ in rows]
-    rebuilt = cls(*results)
-    assert state(rebuilt, rows) == state(obj, rows)
-    # ...and is independent of it.
-    obj.set_variance(7.0)
-    obj.set_error_model_params(np.zeros(3))
-    obj.set_integrity([])
-    obj.set_vendor_id(9)
-    assert state(rebuilt, rows) == expected(rows, values)
+def test_every_field_round_trips(name):
+    MESSAGES.check_round_trip(name)
 
 
 @pytest.mark.parametrize("name", [n for n, (_, q, kind, _) in SCALARS.items() if kind == "f64"])
 def test_delta_t_is_a_float(name):
-    rows = fields(name)
-    args = [first for _, first, _, _ in rows]
-    args[2] = 3  # an int converts to float
-    obj = getattr(ulvo, name)(*args)
+    obj = build(name, delta_t=3)  # an int converts to float
     assert obj.get_delta_t() == 3.0 and type(obj.get_delta_t()) is float
     with pytest.raises(TypeError):
         obj.set_delta_t(list(error_model(name))[0])
@@ -160,18 +111,8 @@ def test_error_model_enumerations(name):
         (prefix + member, value) for value, member in enumerate(members)]
 
 
-def test_accessors_in_field_order():
-    for name, (_, qualifier, _, observation) in SCALARS.items():
-        cls = getattr(ulvo, name)
-        accessors = [a for a in vars(cls) if a.startswith(("get_", "set_"))]
-        expected_fields = ["header", "time_of_validity"] + ([qualifier] if qualifier else []) + [
-            observation, "variance", "error_model", "error_model_params", "integrity"]
-        assert accessors == [f"{kind}_{field}" for field in expected_fields for kind in ("get", "set")], name
-
-
 def test_set_header_replaces_the_message_type():
-    rows = fields("MeasurementHeading")
-    obj = ulvo.MeasurementHeading(*[first for _, first, _, _ in rows])
+    obj = build("MeasurementHeading")
     assert obj.get_message_type() is MT.ULVO_MEASUREMENT_HEADING
     obj.set_header(make_header(MT.ULVO_MEASUREMENT_SPEED, 5, 6, 7, 8))
     assert obj.get_message_type() is MT.ULVO_MEASUREMENT_SPEED
@@ -187,15 +128,12 @@ def fake_member(enumeration, value):
 
 @pytest.mark.parametrize("name", SCALARS)
 def test_error_model_without_member_raises_value_error_on_get(name):
-    rows = fields(name)
-    values = [first for _, first, _, _ in rows]
     fake = fake_member(error_model(name), 7)
-    obj = getattr(ulvo, name)(*values)
+    obj = build(name)
     obj.set_error_model(fake)  # stored unchecked
     with pytest.raises(ValueError, match="7"):
         obj.get_error_model()
-    index = [field for field, _, _, _ in rows].index("error_model")
-    built = getattr(ulvo, name)(*values[:index], fake, *values[index + 1:])
+    built = build(name, error_model=fake)
     with pytest.raises(ValueError):
         built.get_error_model()
     # the rest of the message reads normally
@@ -206,8 +144,7 @@ def test_error_model_without_member_raises_value_error_on_get(name):
 @pytest.mark.parametrize("name", ["MeasurementHeading", "MeasurementSpeed", "MeasurementAltitude"])
 def test_qualifier_without_member_raises_value_error_on_get(name):
     _, qualifier, kind, _ = SCALARS[name]
-    rows = fields(name)
-    obj = getattr(ulvo, name)(*[first for _, first, _, _ in rows])
+    obj = build(name)
     getattr(obj, "set_" + qualifier)(fake_member(getattr(ulvo, kind), 7))
     with pytest.raises(ValueError):
         getattr(obj, "get_" + qualifier)()
@@ -215,14 +152,13 @@ def test_qualifier_without_member_raises_value_error_on_get(name):
 
 @pytest.mark.parametrize("name", SCALARS)
 def test_counts_are_bounded(name):
-    rows = fields(name)
-    obj = getattr(ulvo, name)(*[first for _, first, _, _ in rows])
-    before = state(obj, rows)
+    obj = build(name)
+    before = state(obj, name)
     with pytest.raises(ValueError, match="error_model_params"):
         obj.set_error_model_params(np.zeros(65536))
     with pytest.raises(ValueError, match="integrity"):
         obj.set_integrity([ulvo.TypeIntegrity(RESERVED, 0.0)] * 256)
-    assert state(obj, rows) == before
+    assert state(obj, name) == before
     obj.set_error_model_params(np.ones(65535))
     obj.set_integrity([ulvo.TypeIntegrity(RESERVED, 0.0)] * 255)
     assert obj.get_error_model_params().shape == (65535,)

@@ -11,11 +11,8 @@ import pytest
 
 import ulvo23_xtensor as ulvo
 
-from message_set import header_values
+from message_fields import INT64_MAX, INT64_MIN, MT, MessageTable, integrity
 
-MT = ulvo.UlvoMessageType
-RESERVED = ulvo.UlvoTypeIntegrityIntegrityMethod["ULVO_TYPE_INTEGRITY_INTEGRITY_METHOD_RESERVED "]
-INT64_MIN, INT64_MAX = -(2**63), 2**63 - 1
 INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
 
 MESSAGE_TYPES = {
@@ -24,10 +21,6 @@ MESSAGE_TYPES = {
     "MeasurementTimeDifference": MT.ULVO_MEASUREMENT_TIME_DIFFERENCE,
     "MeasurementTimeFrequencyDifference": MT.ULVO_MEASUREMENT_TIME_FREQUENCY_DIFFERENCE,
 }
-
-
-def integrity(*values):
-    return [ulvo.TypeIntegrity(RESERVED, value) for value in values]
 
 
 def error_model(name):
@@ -39,14 +32,13 @@ def tail(name):
     """The error-model block and the integrity list, as the last rows of a table."""
     return [
         ("error_model", "enum", error_model(name), error_model(name)),
-        ("error_model_params", "float64", np.array([[1.5, -2.0], [np.nan, 4.0]]), np.array([7.0])),
+        ("error_model_params", "counted", np.array([[1.5, -2.0], [np.nan, 4.0]]), np.array([7.0])),
         ("integrity", "list", integrity(0.5), integrity(1.0, math.inf)),
     ]
 
 
 # Per class, the fields after header and time_of_validity, in order:
 # (field, kind, value the object is built with, value the setter is given).
-# Kinds: int, float, enum, list, or the NumPy dtype name of an array field.
 # MeasurementTime's shared arrays keep three observations here, so that every
 # setter changes only its own field; changes of the count are tested below.
 FIELDS = {
@@ -54,17 +46,17 @@ FIELDS = {
         ("time_of_validity_attosec", "int", INT32_MIN, INT32_MAX),
         ("clock_id1", "int", 0, 255),
         ("clock_id2", "int", 255, 1),
-        ("freq_diff", "float", -1.5e-12, math.nan),
-        ("variance", "float", math.inf, 0.25),
+        ("freq_diff", "f64", -1.5e-12, math.nan),
+        ("variance", "f64", math.inf, 0.25),
         *tail("MeasurementFrequencyDifference"),
     ],
     "MeasurementTime": [
         ("time_of_validity_attosec", "int", INT32_MAX, -1),
-        ("clock_id", "uint8", np.array([1, 2, 255], dtype=np.uint8), [7, 8, 9]),
-        ("elapsed_nsec", "int64", np.array([INT64_MIN, 0, INT64_MAX]), [INT64_MAX, -1, INT64_MIN]),
-        ("elapsed_attosec", "int32", np.array([INT32_MIN, 5, INT32_MAX]), np.array([-7, 0, 7])),
+        ("clock_id", "bytes", np.array([1, 2, 255], dtype=np.uint8), [7, 8, 9]),
+        ("elapsed_nsec", "counted_i64", np.array([INT64_MIN, 0, INT64_MAX]), [INT64_MAX, -1, INT64_MIN]),
+        ("elapsed_attosec", "counted_i32", np.array([INT32_MIN, 5, INT32_MAX]), np.array([-7, 0, 7])),
         ("digits_of_precision", "int", 9, 0),
-        ("covariance", "float64", np.arange(9.0).reshape(3, 3), np.full((3, 3), np.nan)),
+        ("covariance", "matrix", np.arange(9.0).reshape(3, 3), np.full((3, 3), np.nan)),
         *tail("MeasurementTime"),
     ],
     "MeasurementTimeDifference": [
@@ -74,7 +66,7 @@ FIELDS = {
         ("time_diff_nsec", "int", INT64_MIN, INT64_MAX),
         ("time_diff_attosec", "int", INT32_MAX, INT32_MIN),
         ("digits_of_precision", "int", 255, 12),
-        ("variance", "float", 5e-324, -0.0),
+        ("variance", "f64", 5e-324, -0.0),
         *tail("MeasurementTimeDifference"),
     ],
     "MeasurementTimeFrequencyDifference": [
@@ -84,93 +76,19 @@ FIELDS = {
         ("time_diff_nsec", "int", INT64_MAX, INT64_MIN),
         ("time_diff_attosec", "int", -500, 500),
         ("digits_of_precision", "int", 1, 2),
-        ("freq_diff", "float", 1e300, -math.inf),
-        ("covariance", "float64", np.array([[1.0, 2.0], [3.0, 4.0]]), np.array([[np.nan, -1.0], [0.0, 1e-300]])),
+        ("freq_diff", "f64", 1e300, -math.inf),
+        ("covariance", "fixed", np.array([[1.0, 2.0], [3.0, 4.0]]), np.array([[np.nan, -1.0], [0.0, 1e-300]])),
         *tail("MeasurementTimeFrequencyDifference"),
     ],
 }
 
-# Array fields read back with their own shape (fixed or square) rather than flat.
-SHAPED = {("MeasurementTime", "covariance"), ("MeasurementTimeFrequencyDifference", "covariance")}
-
-
-def form(name, field, kind, value):
-    """A comparable form of a field's value (NaN-safe, type-exact)."""
-    if kind == "list":
-        assert all(type(entry) is ulvo.TypeIntegrity for entry in value)
-        return repr([(entry.get_integrity_method(), entry.get_integrity_value()) for entry in value])
-    if kind == "enum":
-        return value
-    if kind in ("int", "float"):
-        assert type(value) is {"int": int, "float": float}[kind]
-        return repr(value)
-    array = np.asarray(value, dtype=kind)
-    if (name, field) not in SHAPED:
-        array = array.ravel()
-    return (array.dtype, array.shape, repr(array.tolist()))
-
-
-def state(obj, name):
-    forms = [header_values(obj.get_header()), obj.get_time_of_validity().get_elapsed_nsec()]
-    for field, kind, _, _ in FIELDS[name]:
-        result = getattr(obj, "get_" + field)()
-        if kind not in ("int", "float", "enum", "list"):
-            assert isinstance(result, np.ndarray) and result.dtype == np.dtype(kind), field
-        forms.append(form(name, field, kind, result))
-    return forms
-
-
-def expected(name, header, elapsed, values):
-    return [header, elapsed] + [
-        form(name, field, kind, value) for (field, kind, _, _), value in zip(FIELDS[name], values)
-    ]
-
-
-def make_header(message_type, vendor=11, device=22, context=33, sequence=44):
-    return ulvo.TypeHeader(message_type, vendor, device, context, sequence)
-
-
-def build(name, **overrides):
-    args = [make_header(MESSAGE_TYPES[name]), ulvo.TypeTimestamp(123)]
-    args += [overrides.get(field, first) for field, _, first, _ in FIELDS[name]]
-    return getattr(ulvo, name)(*args)
+MESSAGES = MessageTable(MESSAGE_TYPES, FIELDS)
+build = MESSAGES.build
 
 
 @pytest.mark.parametrize("name", FIELDS)
 def test_round_trip_of_every_field(name):
-    obj = build(name)
-    assert isinstance(obj, ulvo.TypeHeader)
-    header = (MESSAGE_TYPES[name], 11, 22, 33, 44)
-    values = [first for _, _, first, _ in FIELDS[name]]
-    assert state(obj, name) == expected(name, header, 123, values)
-
-    # Each setter replaces its own field and no other.
-    obj.set_header(make_header(MT.ULVO_UNDEFINED, 0, 2**64 - 1, 2**32 - 1, 2**16 - 1))
-    header = (MT.ULVO_UNDEFINED, 0, 2**64 - 1, 2**32 - 1, 2**16 - 1)
-    obj.set_time_of_validity(ulvo.TypeTimestamp(INT64_MIN))
-    assert state(obj, name) == expected(name, header, INT64_MIN, values)
-    for index, (field, _, _, second) in enumerate(FIELDS[name]):
-        assert getattr(obj, "set_" + field)(second) is None
-        values[index] = second
-        assert state(obj, name) == expected(name, header, INT64_MIN, values), field
-
-    # An object built from what the getters return reads the same, and is independent.
-    results = [obj.get_header(), obj.get_time_of_validity()]
-    results += [getattr(obj, "get_" + field)() for field, _, _, _ in FIELDS[name]]
-    rebuilt = getattr(ulvo, name)(*results)
-    assert state(rebuilt, name) == state(obj, name)
-    for field, _, first, _ in FIELDS[name]:
-        getattr(obj, "set_" + field)(first)
-    obj.set_vendor_id(1)
-    assert state(rebuilt, name) == expected(name, header, INT64_MIN, values)
-
-
-def test_accessors_in_field_order():
-    for name, rows in FIELDS.items():
-        accessors = [a for a in vars(getattr(ulvo, name)) if a.startswith(("get_", "set_"))]
-        fields = ["header", "time_of_validity"] + [field for field, _, _, _ in rows]
-        assert accessors == [f"{kind}_{field}" for field in fields for kind in ("get", "set")], name
-    assert not hasattr(ulvo.MeasurementTime, "get_num_obs")
+    MESSAGES.check_round_trip(name)
 
 
 @pytest.mark.parametrize("name", FIELDS)

@@ -297,7 +297,7 @@ def test_header_and_time_getters_return_copies(name):
         entry.set_integrity_value(1000.0)
     assert obj.get_vendor_id() == 11
     assert obj.get_header().get_vendor_id() == 11
-    assert obj.get_time_of_validity().get_elapsed_nsec() == 123456789
+    assert obj.get_time_of_validity().get_elapsed_nsec() == MESSAGES.ELAPSED
     assert 1000.0 not in [e.get_integrity_value() for e in obj.get_integrity()]
     earlier = obj.get_header()
     obj.set_vendor_id(5)
