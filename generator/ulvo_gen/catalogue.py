@@ -89,6 +89,7 @@ class Field:
     counts: list[str] = dataclass_field(default_factory=list)  # count fields: what they size
     leader: str | None = None  # count fields: the sized field whose argument sets the count
     keeps_count: bool = False  # member of a shared count whose setter never changes it
+    takes_prefix: bool = False  # array following a shared count: the constructor stores the first n of a longer one
     python_cstring: bool = False
 
     @property
@@ -303,10 +304,11 @@ def _field(class_name: str, entry: dict, shared: dict[str, Enumeration]) -> Fiel
             if entry[kind] not in ARRAY_ELEMENTS:
                 raise CatalogueError(f"{where}: unknown element type {entry[kind]}")
             return Field(name, kind, scalar=entry[kind], counted_by=entry["counted_by"],
-                         keeps_count=entry.get("keeps_count", False))
+                         keeps_count=entry.get("keeps_count", False),
+                         takes_prefix=entry.get("takes_prefix", False))
     if "list" in entry:
         return Field(name, "list", record=entry["list"], counted_by=entry["counted_by"],
-                     keeps_count=entry.get("keeps_count", False))
+                     keeps_count=entry.get("keeps_count", False), takes_prefix=entry.get("takes_prefix", False))
     raise CatalogueError(f"{where}: unknown field kind")
 
 
@@ -397,6 +399,14 @@ def _link_counts(record: Record) -> None:
             count = record.shared_count(f)
             if count is None or count.leader == f.name:
                 raise CatalogueError(f"{record.name}.{f.name}: keeps_count is for the followers of a shared count")
+        if f.takes_prefix:
+            # The first n elements of a longer array are the first n values;
+            # those of a longer matrix or list would be no n by n block or
+            # no chosen entries.
+            count = record.shared_count(f)
+            if f.kind != "array" or count is None or count.leader == f.name:
+                raise CatalogueError(
+                    f"{record.name}.{f.name}: takes_prefix is for the counted arrays that follow a shared count")
     if record.is_message:
         first = record.fields[0]
         expected = "TypeMetadataheader" if record.group == "metadata" else "TypeHeader"
