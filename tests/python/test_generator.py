@@ -173,6 +173,36 @@ def test_shared_count_rules_of_the_catalogue(catalogue_module, tmp_path, count, 
             catalogue_module.load(tmp_path / "messages.toml")
 
 
+@pytest.mark.parametrize(
+    "fields, error",
+    [
+        ('{ name = "a", matrix = "f64", counted_by = "n" }, '
+         '{ name = "b", array = "f64", counted_by = "n", takes_prefix = true, keeps_count = true }', None),
+        ('{ name = "a", array = "f64", counted_by = "n", takes_prefix = true }, '
+         '{ name = "b", array = "f64", counted_by = "n" }', "a: takes_prefix is for"),
+        ('{ name = "a", array = "f64", counted_by = "n" }, '
+         '{ name = "b", matrix = "f64", counted_by = "n", takes_prefix = true }', "b: takes_prefix is for"),
+        ('{ name = "a", array = "f64", counted_by = "n" }, '
+         '{ name = "b", list = "TypeIntegrity", counted_by = "n", takes_prefix = true }', "b: takes_prefix is for"),
+        # A count of its own.
+        ('{ name = "a", array = "f64", counted_by = "n", takes_prefix = true }', "a: takes_prefix is for"),
+    ],
+)
+def test_takes_prefix_is_for_arrays_following_a_shared_count(catalogue_module, tmp_path, fields, error):
+    (tmp_path / "messages.toml").write_text((ROOT / "catalogue" / "messages.toml").read_text())
+    shutil.copytree(ROOT / "catalogue" / "records", tmp_path / "records")
+    (tmp_path / "records" / "sample.toml").write_text(
+        f'[[record]]\nname = "TypeSample"\nfields = [\n  {{ name = "n", count = "u8", leader = "a" }},\n'
+        f'  {fields},\n]\n'
+    )
+    if error is None:
+        record = catalogue_module.load(tmp_path / "messages.toml").record("TypeSample")
+        assert record.field("b").takes_prefix and not record.field("a").takes_prefix
+    else:
+        with pytest.raises(catalogue_module.CatalogueError, match=error):
+            catalogue_module.load(tmp_path / "messages.toml")
+
+
 def test_every_message_of_the_list_has_a_record(catalogue_module, tmp_path):
     (tmp_path / "messages.toml").write_text((ROOT / "catalogue" / "messages.toml").read_text())
     shutil.copytree(ROOT / "catalogue" / "records", tmp_path / "records")
