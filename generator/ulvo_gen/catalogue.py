@@ -400,9 +400,9 @@ def _link_counts(record: Record) -> None:
             if count is None or count.leader == f.name:
                 raise CatalogueError(f"{record.name}.{f.name}: keeps_count is for the followers of a shared count")
         if f.takes_prefix:
-            # The first n elements of a longer array are the first n values;
-            # those of a longer matrix or list would be no n by n block or
-            # no chosen entries.
+            # Only an array's first n elements are a sound part of a longer
+            # argument: the first n times n elements of a larger matrix, row
+            # by row, are no n by n block of it.
             count = record.shared_count(f)
             if f.kind != "array" or count is None or count.leader == f.name:
                 raise CatalogueError(
