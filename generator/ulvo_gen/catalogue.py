@@ -97,6 +97,7 @@ class Field:
     counts: list[str] = dataclass_field(default_factory=list)  # count fields: what they size
     leader: str | None = None  # count fields: the sized field whose argument sets the count
     keeps_count: bool = False  # member of a shared count whose setter never changes it
+    takes_prefix: bool = False  # array following a shared count: the constructor stores the first n of a longer one
     python_cstring: bool = False
 
     @property
@@ -444,7 +445,11 @@ FIELD_KINDS = {
             "a list of one or two positive integers", Integer("a positive integer", 1, 2**31 - 1), lengths=(1, 2)
         )),
     }),
-    "array": Schema("a counted array", {"name": _NAME, "array": Key(_ELEMENT), **_COUNTED}),
+    # Only a counted array takes a prefix of a longer argument: the first n
+    # times n elements of a larger matrix, row by row, are no n by n block of it.
+    "array": Schema("a counted array", {
+        "name": _NAME, "array": Key(_ELEMENT), **_COUNTED, "takes_prefix": _optional(Flag()),
+    }),
     "matrix": Schema("a square matrix", {"name": _NAME, "matrix": Key(_ELEMENT), **_COUNTED}),
     "list": Schema("a record list", {"name": _NAME, "list": Key(CLASS_NAME), **_COUNTED}),
 }
@@ -612,7 +617,14 @@ def _field(class_name: str, entry: dict, shared: dict[str, Enumeration]) -> Fiel
         return Field(name, "fixed", scalar=entry["fixed"], shape=tuple(entry["shape"]))
     kind = next(kind for kind in ("array", "matrix", "list") if kind in entry)
     element = {"record": entry[kind]} if kind == "list" else {"scalar": entry[kind]}
-    return Field(name, kind, counted_by=entry["counted_by"], keeps_count=entry.get("keeps_count", False), **element)
+    return Field(
+        name,
+        kind,
+        counted_by=entry["counted_by"],
+        keeps_count=entry.get("keeps_count", False),
+        takes_prefix=entry.get("takes_prefix", False),
+        **element,
+    )
 
 
 def _record(entry: dict, index: int, source: str, message_names: list[str], shared: dict[str, Enumeration]) -> Record:
@@ -747,6 +759,12 @@ def _link_counts(record: Record) -> None:
             if count is None or count.leader == f.name:
                 raise CatalogueError(
                     f"{record.name}.{f.name}: keeps_count is for the followers of a shared count"
+                )
+        if f.takes_prefix:
+            count = record.shared_count(f)
+            if count is None or count.leader == f.name:
+                raise CatalogueError(
+                    f"{record.name}.{f.name}: takes_prefix is for the counted arrays that follow a shared count"
                 )
     if record.is_message:
         # The fields of the header block, as the dispatch by message type reads them.

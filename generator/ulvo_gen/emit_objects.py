@@ -162,7 +162,8 @@ def _shared_follower_check(record: Record, f: Field) -> str:
     where = f'"{record.name}", "{f.name}", "{f.counted_by}"'
     if f.kind == "list":
         return f"    const auto {f.name}_records = detail::shared_list_records({f.name}, {f.counted_by}, {where});"
-    return f"    const std::size_t {f.name}_size = detail::shared_{f.kind}_size({f.name}, {f.counted_by}, {where});"
+    size = "array_prefix_size" if f.takes_prefix else f"{f.kind}_size"
+    return f"    const std::size_t {f.name}_size = detail::shared_{size}({f.name}, {f.counted_by}, {where});"
 
 
 def _leader_size(leader: Field) -> str:
@@ -405,7 +406,8 @@ def _lifecycle(catalogue: Catalogue, record: Record) -> list[str]:
     if counted or fixed:
         body.append("    // Array elements are copied once, straight from the arguments; `_new` gets none.")
     for f in counted:
-        body.append(f"    auto {f.name}_storage = detail::copy_elements({f.name}, {_element_count(record, f)});")
+        copy = "copy_first_elements" if f.takes_prefix else "copy_elements"
+        body.append(f"    auto {f.name}_storage = detail::{copy}({f.name}, {_element_count(record, f)});")
     arguments = cpp_parameter_list(_new_arguments(record), " " * 8)
     body.append(f"    ulvo_c_ = {record.function('new')}{arguments};")
     body.append("    if (ulvo_c_ == nullptr) {\n        throw std::bad_alloc();\n    }")

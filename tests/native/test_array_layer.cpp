@@ -365,4 +365,26 @@ TEST(PyArray, FromNumPyArrayOfAnotherDtypeConverts) {
     EXPECT_EQ(shared.ndarray().ptr(), doubles.ptr());
 }
 
+TEST(PyArray, CopiesItsFirstElementsInRowMajorOrder) {
+    for (const char* expression :
+         {"np.arange(12.0).reshape(3, 4)", "np.asfortranarray(np.arange(12.0).reshape(3, 4))",
+          "np.arange(12.0).reshape(4, 3).T[:, ::-1]", "np.arange(24.0)[::2].reshape(3, 4)"}) {
+        py::object source = eval(expression);
+        const auto all = eval("lambda a: a.ravel().tolist()")(source).cast<std::vector<double>>();
+        auto a = load<double>(source, true);
+        ASSERT_TRUE(a);
+        for (std::size_t count : {0, 1, 3, 4, 5, 12}) {
+            std::vector<double> out(count + 1, -1.0);
+            a->copy_to(out.data(), count);
+            EXPECT_EQ(std::vector<double>(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(count)),
+                      std::vector<double>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count)))
+                << expression << ", " << count;
+            EXPECT_EQ(out[count], -1.0) << expression << ": written beyond " << count;
+        }
+        std::vector<double> untouched(13, -1.0);
+        EXPECT_THROW(a->copy_to(untouched.data(), 13), std::out_of_range);
+        EXPECT_EQ(untouched, std::vector<double>(13, -1.0));
+    }
+}
+
 }  // namespace

@@ -324,12 +324,17 @@ void expect_holds(const MetadataMagneticField& m, std::size_t n, const std::vect
     EXPECT_EQ(m.get_ulvo_c()->b != nullptr, !b.empty());
 }
 
-TEST(MagneticFieldConstructor, TakesNumMeasFromKAndBWholeOrNotAtAll)
+TEST(MagneticFieldConstructor, TakesNumMeasFromKAndTheFirstNumMeasElementsOfB)
 {
     expect_holds(magnetic(ramp(9, 0.0), {3, 3}, ramp(3, 10.0)), 3, ramp(9, 0.0), ramp(3, 10.0));
     expect_holds(magnetic(ramp(9, 0.0), {3, 3}, {}), 3, ramp(9, 0.0), {});
     expect_holds(magnetic(ramp(9, 0.0), {9}, {}), 0, {}, {});  // one dimension: order 0
     expect_holds(magnetic({}, {0, 0}, {}), 0, {}, {});
+    // A longer b gives its first num_meas elements; beside a k of order 0,
+    // whatever b holds, neither array has storage.
+    expect_holds(magnetic(ramp(9, 0.0), {3, 3}, ramp(4, 10.0)), 3, ramp(9, 0.0), ramp(3, 10.0));
+    expect_holds(magnetic(ramp(9, 0.0), {9}, ramp(3, 10.0)), 0, {}, {});
+    expect_holds(magnetic({}, {0}, std::vector<double>(256)), 0, {}, {});
 
     struct Case {
         const char* name;
@@ -340,11 +345,7 @@ TEST(MagneticFieldConstructor, TakesNumMeasFromKAndBWholeOrNotAtAll)
     };
     const std::vector<Case> refused = {
         {"short b", ramp(9, 0.0), {3, 3}, ramp(2, 0.0),
-         "MetadataMagneticField.b takes 3 elements (num_meas = 3) or none, not 2"},
-        {"long b", ramp(9, 0.0), {3, 3}, ramp(4, 0.0),
-         "MetadataMagneticField.b takes 3 elements (num_meas = 3) or none, not 4"},
-        {"b beside a one-dimensional k", ramp(9, 0.0), {9}, ramp(3, 0.0),
-         "MetadataMagneticField.b takes 0 elements (num_meas = 0) or none, not 3"},
+         "MetadataMagneticField.b takes at least 3 elements (num_meas = 3) or none, not 2"},
         {"k of 2 by 3", ramp(6, 0.0), {2, 3}, ramp(3, 0.0),
          "MetadataMagneticField.k takes a square matrix, not one of shape {2, 3}"},
     };
@@ -357,7 +358,6 @@ TEST(MagneticFieldConstructor, TakesNumMeasFromKAndBWholeOrNotAtAll)
         }
     }
     EXPECT_THROW(magnetic(std::vector<double>(256 * 256), {256, 256}, {}), std::length_error);
-    EXPECT_THROW(magnetic({}, {0}, std::vector<double>(256)), std::invalid_argument);
 }
 
 TEST(MagneticFieldConstructor, Order255)

@@ -189,14 +189,30 @@ def leads_count(record, field):
     return (getattr(count, "leader", None) or count.counts[0]) == field.name
 
 
-def constructor_expected(record, field, value, flag):
-    """As expected(), for a constructor argument: a square matrix that follows
-    a shared count takes its n by n elements in any shape."""
+def shared_length(record, field, state):
+    """The shared count of `field` in a built object, as its leader reads (`state`)."""
+    count = record.field(field.counted_by)
+    leader = getattr(count, "leader", None) or count.counts[0]
+    got = state[leader]
+    return len(got) if record.field(leader).kind == "list" else got[2][0]
+
+
+def constructor_expected(record, field, value, flag, state):
+    """As expected(), for a constructor argument of an object that reads as
+    `state`: a square matrix that follows a shared count takes its n by n
+    elements in any shape, and an array that takes a prefix of n elements
+    reads as its first n (as none when it is empty or n is 0)."""
     if field.kind == "matrix" and shares_count(record, field) and not leads_count(record, field):
         array = np.asarray(value, dtype=DTYPES[field.scalar])
         n = math.isqrt(array.size)
         if n * n == array.size:
             return plain_array(array.reshape(n, n))
+    if field.kind == "array" and field.takes_prefix:
+        array = np.asarray(value, dtype=DTYPES[field.scalar]).reshape(-1)
+        n = shared_length(record, field, state)
+        if 0 < array.size < n:
+            raise ValueError(f"{array.size} elements, fewer than the count {n}")
+        return plain_array(array[:n])
     return expected(field, value, flag)
 
 
@@ -215,13 +231,14 @@ def objects(name, cls=None):
 def arguments(draw, record):
     """Valid constructor arguments of `record`. Of the arrays, matrices and
     lists that share a count, the one leading it sets n and the others take
-    n (n by n) elements or none."""
+    n (n by n) elements or none; an array that takes a prefix, more too."""
     lengths = {}
     args = []
     for f in record.parameters:
         if shares_count(record, f):
             n = lengths.setdefault(f.counted_by, draw(st.integers(0, 3)))
-            args.append(draw(sized(f, n if leads_count(record, f) else draw(st.sampled_from([n, 0])))))
+            follower = [n, 0, n + 2] if f.takes_prefix else [n, 0]
+            args.append(draw(sized(f, n if leads_count(record, f) else draw(st.sampled_from(follower)))))
         else:
             args.append(draw(KINDS[f.kind][0](f)))
     return args
@@ -465,7 +482,7 @@ def call_constructor(data, record, obj):
     state = read(record, built)
     for f, value in zip(record.parameters, args):
         flag = f.kind != "optional" or bool(given[f.flag])
-        read_back(state[f.name], f, value, lambda: constructor_expected(record, f, value, flag))
+        read_back(state[f.name], f, value, lambda: constructor_expected(record, f, value, flag, state))
 
 
 def call_misuse(data, record, obj):

@@ -159,6 +159,37 @@ def test_shared_count_rules_of_the_catalogue(tmp_path, count, members, error):
             load_catalogue(messages)
 
 
+@pytest.mark.parametrize(
+    "fields, error",
+    [
+        ('{ name = "a", matrix = "f64", counted_by = "n" }, '
+         '{ name = "b", array = "f64", counted_by = "n", takes_prefix = true, keeps_count = true }', None),
+        ('{ name = "a", array = "f64", counted_by = "n", takes_prefix = true }, '
+         '{ name = "b", array = "f64", counted_by = "n" }', "a: takes_prefix is for"),
+        ('{ name = "a", array = "f64", counted_by = "n" }, '
+         '{ name = "b", matrix = "f64", counted_by = "n", takes_prefix = true }',
+         "b: key 'takes_prefix' does not belong to a square matrix"),
+        ('{ name = "a", array = "f64", counted_by = "n" }, '
+         '{ name = "b", list = "TypeIntegrity", counted_by = "n", takes_prefix = true }',
+         "b: key 'takes_prefix' does not belong to a record list"),
+        # A count of its own.
+        ('{ name = "a", array = "f64", counted_by = "n", takes_prefix = true }', "a: takes_prefix is for"),
+    ],
+)
+def test_takes_prefix_is_for_arrays_following_a_shared_count(tmp_path, fields, error):
+    messages = copy_catalogue(tmp_path)
+    (tmp_path / "records" / "sample.toml").write_text(
+        f'[[record]]\nname = "TypeSample"\nfields = [\n  {{ name = "n", count = "u8", leader = "a" }},\n'
+        f'  {fields},\n]\n'
+    )
+    if error is None:
+        record = load_catalogue(messages).record("TypeSample")
+        assert record.field("b").takes_prefix and not record.field("a").takes_prefix
+    else:
+        with pytest.raises(catalogue_module.CatalogueError, match=error):
+            load_catalogue(messages)
+
+
 def test_every_message_of_the_list_has_a_record(tmp_path):
     messages = copy_catalogue(tmp_path)
     (tmp_path / "records" / "metadata_sensors.toml").unlink()

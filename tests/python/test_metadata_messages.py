@@ -314,6 +314,12 @@ B3 = [10.0, 11.0, 12.0]
         (K3.ravel(), [], ((0, 0), [], [])),  # one dimension: num_meas 0
         (np.zeros((0, 0)), [], ((0, 0), [], [])),
         (np.ones((1, 1)), [[2.0]], ((1, 1), [1.0], [2.0])),
+        # A longer b gives its first num_meas elements, in row-major order.
+        (K3, B3 + [13.0], ((3, 3), K3.ravel().tolist(), B3)),
+        (K3, np.arange(12.0).reshape(3, 4).T, ((3, 3), K3.ravel().tolist(), [0.0, 4.0, 8.0])),
+        # Beside a k of order 0, whatever b holds, neither array is stored.
+        (K3.ravel(), B3, ((0, 0), [], [])),
+        (np.zeros((0, 0)), np.zeros(256), ((0, 0), [], [])),
     ],
 )
 def test_constructor_takes_num_meas_from_k(k, b, expected_held):
@@ -323,12 +329,9 @@ def test_constructor_takes_num_meas_from_k(k, b, expected_held):
 @pytest.mark.parametrize(
     "k, b, message",
     [
-        (K3, [1.0, 2.0], r"^MetadataMagneticField\.b takes 3 elements \(num_meas = 3\) or none, not 2$"),
-        (K3, [1.0] * 4, r"^MetadataMagneticField\.b takes 3 elements \(num_meas = 3\) or none, not 4$"),
-        (K3.ravel(), B3, r"^MetadataMagneticField\.b takes 0 elements \(num_meas = 0\) or none, not 3$"),
+        (K3, [1.0, 2.0], r"^MetadataMagneticField\.b takes at least 3 elements \(num_meas = 3\) or none, not 2$"),
         (np.zeros((2, 3)), B3, r"^MetadataMagneticField\.k takes a square matrix, not one of shape \{2, 3\}$"),
         (np.zeros((256, 256)), [], r"^MetadataMagneticField\.k holds at most 255 by 255 elements$"),
-        (np.zeros((0, 0)), np.zeros(256), r"^MetadataMagneticField\.b takes 0 elements"),
     ],
 )
 def test_constructor_refuses_what_disagrees_with_k(k, b, message):

@@ -110,20 +110,20 @@ private:
 // misses when it is read. Advice only; nothing changes where it is not taken.
 void advise_huge_pages(void* storage, std::size_t bytes) noexcept;
 
-// New storage holding the argument's `count` elements in row-major order, as
-// the record stores them, or none when `count` is 0; `count` is the
-// argument's size or 0. The storage is not zeroed first: the elements are
+// New storage holding the argument's first `count` elements in row-major
+// order, as the record stores them, or none when `count` is 0; `count` is at
+// most the argument's size. The storage is not zeroed first: the elements are
 // copied once, straight from the NumPy buffer (see xt::pyarray::copy_to).
 template <class T>
-OwnedStorage<stored_element_t<T>> copy_elements(const xt::pyarray<T>& argument, std::size_t count)
+OwnedStorage<stored_element_t<T>> copy_first_elements(const xt::pyarray<T>& argument, std::size_t count)
 {
     using Stored = stored_element_t<T>;
     if (count == 0) {
         return {};
     }
-    if (count != argument.size()) {
-        throw std::logic_error("copy_elements: " + std::to_string(count) + " of " + std::to_string(argument.size()) +
-                               " elements");
+    if (count > argument.size()) {
+        throw std::logic_error("copy_first_elements: " + std::to_string(count) + " of " +
+                               std::to_string(argument.size()) + " elements");
     }
     // A NumPy array's size in bytes fits the address space.
     auto* elements = static_cast<Stored*>(std::malloc(count * sizeof(Stored)));
@@ -132,8 +132,20 @@ OwnedStorage<stored_element_t<T>> copy_elements(const xt::pyarray<T>& argument, 
     }
     OwnedStorage<Stored> storage(elements);
     advise_huge_pages(elements, count * sizeof(Stored));
-    argument.copy_to(elements);
+    argument.copy_to(elements, count);
     return storage;
+}
+
+// New storage holding all the argument's elements, as copy_first_elements
+// does; `count` is the argument's size or 0 (no storage).
+template <class T>
+OwnedStorage<stored_element_t<T>> copy_elements(const xt::pyarray<T>& argument, std::size_t count)
+{
+    if (count != 0 && count != argument.size()) {
+        throw std::logic_error("copy_elements: " + std::to_string(count) + " of " + std::to_string(argument.size()) +
+                               " elements");
+    }
+    return copy_first_elements(argument, count);
 }
 
 // ---- fixed arrays --------------------------------------------------------
@@ -419,7 +431,9 @@ void replace_list(Record*& storage, Count& count, const std::vector<Record>& rec
 //   a list). Every other member's argument holds exactly n (n times n)
 //   elements, taken in row-major order, or none, which leaves that member
 //   without storage; any other length is std::invalid_argument, raised before
-//   anything is allocated.
+//   anything is allocated. A counted array that takes a prefix
+//   (shared_array_prefix_size) may be longer: it holds at least n elements,
+//   of which the first n in row-major order are stored, or none.
 // - Setters (replace_shared): an argument that keeps n replaces its own member
 //   only; one that changes n sets it and releases the storage of the other
 //   members, which then read as empty. A member that keeps the count
@@ -494,6 +508,22 @@ std::size_t shared_array_size(const xt::pyarray<T>& argument, std::size_t n, con
         throw_shared_length(class_name, field_name, count_name, n, std::to_string(n) + " elements", size);
     }
     return size;
+}
+
+// Field constructor: the number of elements taken from a non-leading counted
+// array that takes a prefix: n when it holds at least n (its first n are
+// stored, see copy_first_elements), none when it is empty or n is 0; a
+// shorter one is refused.
+template <class T>
+std::size_t shared_array_prefix_size(const xt::pyarray<T>& argument, std::size_t n, const char* class_name,
+                                     const char* field_name, const char* count_name)
+{
+    const std::size_t size = argument.size();
+    if (size != 0 && size < n) {
+        throw_shared_length(class_name, field_name, count_name, n, "at least " + std::to_string(n) + " elements",
+                            size);
+    }
+    return size == 0 ? 0 : n;
 }
 
 // Field constructor: the number of elements of a non-leading square matrix,

@@ -20,6 +20,7 @@
 #include <xtensor/xexpression.hpp>
 #include <xtensor/xnoalias.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -210,8 +212,19 @@ public:
     // is long long): they are written bytewise. Allocates nothing.
     template <class U, std::enable_if_t<sizeof(U) == sizeof(T) && std::is_trivially_copyable_v<U>, int> = 0>
     void copy_to(U* out) const {
+        copy_to(out, size());
+    }
+
+    // Writes the first `count` elements in logical row-major order, as
+    // copy_to(out) writes all of them; more than size() is std::out_of_range
+    // and writes nothing.
+    template <class U, std::enable_if_t<sizeof(U) == sizeof(T) && std::is_trivially_copyable_v<U>, int> = 0>
+    void copy_to(U* out, size_type count) const {
         const ndarray_type& a = checked();
-        const auto count = static_cast<size_type>(a.size());
+        if (count > static_cast<size_type>(a.size())) {
+            throw std::out_of_range("xt::pyarray: " + std::to_string(count) + " of " + std::to_string(a.size()) +
+                                    " elements");
+        }
         if (count == 0) {
             return;
         }
@@ -232,16 +245,17 @@ public:
         const pybind11::ssize_t* strides = a.strides();
         const pybind11::ssize_t inner_extent = extents[nd - 1];
         const pybind11::ssize_t inner_stride = strides[nd - 1];
-        const auto row_bytes = static_cast<size_type>(inner_extent) * sizeof(T);
         std::array<pybind11::ssize_t, max_dimensions> index{};
         pybind11::ssize_t row = 0;
         for (size_type done = 0; done < count; done += static_cast<size_type>(inner_extent)) {
+            // Every row is whole but perhaps the last.
+            const auto row_elements = std::min(static_cast<size_type>(inner_extent), count - done);
             if (inner_stride == static_cast<pybind11::ssize_t>(sizeof(T))) {
-                std::memcpy(target, base + row, row_bytes);
-                target += row_bytes;
+                std::memcpy(target, base + row, row_elements * sizeof(T));
+                target += row_elements * sizeof(T);
             } else {
                 pybind11::ssize_t offset = row;
-                for (pybind11::ssize_t k = 0; k < inner_extent; ++k, offset += inner_stride) {
+                for (size_type k = 0; k < row_elements; ++k, offset += inner_stride) {
                     std::memcpy(target, base + offset, sizeof(T));
                     target += sizeof(T);
                 }
