@@ -61,11 +61,13 @@ if(ULVO23_SANITIZE)
   target_link_libraries(readme_example_cpp PRIVATE ulvo23_test_sanitizer)
 endif()
 
+# Each must exit with 0 having written what the README's comments say.
+set(_readme_example_c_output "ULVO23_MEASUREMENT_IMU at 1500000000 ns\n")
+set(_readme_example_cpp_output "9.81\n2.500000000s\n")
 foreach(_example IN ITEMS readme_example_c readme_example_cpp)
   ulvo23_project_warnings(${_example})
-  add_test(NAME ${_example} COMMAND ${_example})
+  add_test(NAME ${_example}
+    COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${_example}>" "-DEXPECTED=${_${_example}_output}"
+            "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/native/support/expect_output.cmake")
 endforeach()
-set_tests_properties(readme_example_c PROPERTIES
-  PASS_REGULAR_EXPRESSION "^ULVO23_MEASUREMENT_IMU at 1500000000 ns\n$")
-set_tests_properties(readme_example_cpp PROPERTIES
-  PASS_REGULAR_EXPRESSION "^9\\.81\n2\\.500000000s\n$")

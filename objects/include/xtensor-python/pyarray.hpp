@@ -14,7 +14,8 @@
 // NumPy first checks that the interpreter is running and throws
 // std::runtime_error when it is not, so a program that uses the wrappers
 // without starting it gets an exception instead of a crash. An array exists
-// only once one was made, so reading and releasing one need no check.
+// only once one was made, so reading and releasing one need no check; a
+// program keeps the interpreter running for as long as it holds arrays.
 
 #pragma once
 
