@@ -37,3 +37,37 @@ foreach(_source IN LISTS ULVO23_NATIVE_TESTS)
       PROPERTIES TIMEOUT 300)
   endif()
 endforeach()
+
+# The complete C and C++ programs of README.md, built like a user's programs
+# (the C one against the data library alone) and run, so that they stay true.
+set(_readme "${CMAKE_CURRENT_SOURCE_DIR}/README.md")
+set(_readme_script "${CMAKE_CURRENT_SOURCE_DIR}/tests/native/support/readme_examples.py")
+set(_readme_dir "${CMAKE_CURRENT_BINARY_DIR}/readme_examples")
+add_custom_command(
+  OUTPUT "${_readme_dir}/readme_example.c" "${_readme_dir}/readme_example.cpp"
+  COMMAND "${ULVO23_GENERATOR_PYTHON}" "${_readme_script}" "${_readme}" "${_readme_dir}"
+  DEPENDS "${_readme}" "${_readme_script}"
+  COMMENT "Extracting the programs of README.md"
+  VERBATIM)
+
+add_executable(readme_example_c "${_readme_dir}/readme_example.c")
+target_link_libraries(readme_example_c PRIVATE ulvo23_data)
+set_target_properties(readme_example_c PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+
+add_executable(readme_example_cpp "${_readme_dir}/readme_example.cpp")
+target_link_libraries(readme_example_cpp PRIVATE ulvo23_objects pybind11::embed)
+set_target_properties(readme_example_cpp PROPERTIES CXX_EXTENSIONS OFF)
+if(ULVO23_SANITIZE)
+  target_link_libraries(readme_example_cpp PRIVATE ulvo23_test_sanitizer)
+endif()
+
+# Each must exit with 0 having written what the README's comments say.
+set(_readme_example_c_output "ULVO23_MEASUREMENT_IMU at 1500000000 ns\n")
+set(_readme_example_cpp_output "9.81\n2.500000000s\n")
+foreach(_example IN ITEMS readme_example_c readme_example_cpp)
+  ulvo23_project_warnings(${_example})
+  add_test(NAME ${_example}
+    COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${_example}>" "-DEXPECTED=${_${_example}_output}"
+            "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/native/support/expect_output.cmake")
+endforeach()

@@ -10,6 +10,12 @@
 // logical row-major order through their real strides.
 //
 // Every operation touches Python objects and so needs the interpreter lock.
+// Making an array (every constructor, copies included) or taking one from
+// NumPy first checks that the interpreter is running and throws
+// std::runtime_error when it is not, so a program that uses the wrappers
+// without starting it gets an exception instead of a crash. An array exists
+// only once one was made, so reading and releasing one need no check; a
+// program keeps the interpreter running for as long as it holds arrays.
 
 #pragma once
 
@@ -60,6 +66,20 @@ struct is_element_type<long long> : std::true_type {};
 constexpr int ndarray_flags = pybind11::array::forcecast | pybind11::detail::npy_api::NPY_ARRAY_ALIGNED_;
 
 struct null_tag {};
+
+[[noreturn]] __attribute__((cold, noinline)) inline void throw_no_interpreter() {
+    throw std::runtime_error(
+        "xt::pyarray: the Python interpreter is not running and must be started first "
+        "(pybind11::scoped_interpreter)");
+}
+
+// Throws unless the interpreter is running (a call that reads one flag),
+// before anything Python is touched.
+inline void require_interpreter() {
+    if (__builtin_expect(Py_IsInitialized() == 0, 0)) {
+        throw_no_interpreter();
+    }
+}
 
 // The extents of a shape as NumPy takes them, held on the stack for the
 // usual few dimensions.
@@ -153,7 +173,7 @@ public:
 
     // Takes a NumPy array. An aligned array of the element dtype is used as is
     // (it is shared, not copied); any other array is converted to a new one.
-    explicit pyarray(const pybind11::array& array) : m_array(ndarray_type::ensure(array)) {
+    explicit pyarray(const pybind11::array& array) : m_array(converted(array)) {
         if (!m_array) {
             throw std::invalid_argument("xt::pyarray: the array cannot be converted to the element type");
         }
@@ -287,10 +307,16 @@ private:
 
     static ndarray_type no_array() { return pybind11::reinterpret_steal<ndarray_type>(pybind11::handle()); }
 
+    static ndarray_type converted(const pybind11::array& array) {
+        pyarray_detail::require_interpreter();
+        return ndarray_type::ensure(array);
+    }
+
     // A new C-contiguous array of the given shape, elements uninitialised:
     // one call into NumPy, with the extents on the stack.
     template <class Shape>
     static ndarray_type new_array(const Shape& shape) {
+        pyarray_detail::require_interpreter();
         const pyarray_detail::extents extents(shape);
         auto& api = pybind11::detail::npy_api::get();
         // NumPy takes over the reference to the descriptor, even on failure.
