@@ -94,7 +94,8 @@ public:
     bool load(handle src, bool convert)
     {
         if (src && !src.is_none()) {
-            ulvo23_xtensor::bindings::require_constructed(src, ulvo23_xtensor::pybind11_internals::caster_type_info(*this));
+            ulvo23_xtensor::bindings::require_constructed(
+                src, ulvo23_xtensor::pybind11_internals::caster_type_info(*this));
         }
         return type_caster_base<T>::load(src, convert);
     }

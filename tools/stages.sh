@@ -82,7 +82,8 @@ _stages_exit() {
             if [ "$wall" = - ]; then
                 printf '  %-22s %9s %9s  %s\n' "$name" "" "" "$result"
             else
-                printf '  %-22s %s %s  %s\n' "$name" "$(_stages_duration "$wall")" "$(_stages_duration "$cpu")" "$result"
+                printf '  %-22s %s %s  %s\n' "$name" "$(_stages_duration "$wall")" \
+                    "$(_stages_duration "$cpu")" "$result"
             fi
         done <"$ULVO23_STAGE_RECORD"
         _stages_cpu
