@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "ulvo23_xtensor/pybind11_internals.hpp"
+
 namespace py = pybind11;
 
 namespace ulvo23_xtensor::bindings {
@@ -17,7 +19,7 @@ struct InitGuard {
     std::string doc;
     py::object original;  // the class's own __init__ function
     PyTypeObject* type = nullptr;
-    const py::detail::type_info* info = nullptr;
+    const pybind11_internals::type_info* info = nullptr;
 };
 
 constexpr const char* kGuardCapsule = "ulvo23_xtensor.init_guard";
@@ -35,8 +37,8 @@ bool init_allowed(const InitGuard& guard, PyObject* self)
     if (!PyObject_TypeCheck(self, guard.type)) {
         return true;
     }
-    auto* instance = reinterpret_cast<py::detail::instance*>(self);
-    py::detail::value_and_holder part;
+    auto* instance = reinterpret_cast<pybind11_internals::instance*>(self);
+    pybind11_internals::value_and_holder part;
     try {
         part = instance->get_value_and_holder(guard.info, /*throw_if_missing=*/false);
     } catch (const std::exception& error) {
@@ -90,7 +92,7 @@ void install_init_guard(py::handle cls)
     }
     guard->original = py::reinterpret_borrow<py::object>(PyInstanceMethod_GET_FUNCTION(method.ptr()));
     guard->type = type;
-    guard->info = py::detail::get_type_info(type);
+    guard->info = pybind11_internals::get_type_info(type);
     if (guard->info == nullptr || guard->info->type != type) {
         py::pybind11_fail(std::string(type->tp_name) + ": not a bound class");
     }

@@ -22,6 +22,8 @@
 
 #include <pybind11/pybind11.h>
 
+#include "ulvo23_xtensor/pybind11_internals.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -105,7 +107,7 @@ const enum_members* members_of()
     static enum_members* members = nullptr;
     if (members == nullptr) {
         pybind11::handle type =
-            pybind11::detail::global_internals_native_enum_type_map_get_item(std::type_index(typeid(E)));
+            pybind11_internals::global_internals_native_enum_type_map_get_item(std::type_index(typeid(E)));
         if (!type) {
             return nullptr;
         }
@@ -124,11 +126,11 @@ const enum_members* members_of()
 
 }  // namespace ulvo23_xtensor::bindings
 
-namespace pybind11::detail {
-
 template <class E>
-struct type_caster_enum_type_enabled<E, std::enable_if_t<ulvo23_xtensor::bindings::is_message_enum<E>::value>>
-    : std::false_type {};
+struct ulvo23_xtensor::pybind11_internals::own_enum_caster<
+    E, std::enable_if_t<ulvo23_xtensor::bindings::is_message_enum<E>::value>> : std::true_type {};
+
+namespace pybind11::detail {
 
 template <class E>
 class type_caster<E, std::enable_if_t<ulvo23_xtensor::bindings::is_message_enum<E>::value>> {
@@ -155,7 +157,7 @@ public:
                 return handle(member).inc_ref();
             }
         }
-        return type_caster_enum_type<E>::cast(src, policy, parent);
+        return ulvo23_xtensor::pybind11_internals::default_enum_caster<E>::cast(src, policy, parent);
     }
 
     static handle cast(const E* src, return_value_policy policy, handle parent)
@@ -175,7 +177,7 @@ public:
 private:
     E value_{};
     bool loaded_ = false;
-    type_caster_enum_type<E> fallback_;
+    ulvo23_xtensor::pybind11_internals::default_enum_caster<E> fallback_;
 };
 
 }  // namespace pybind11::detail

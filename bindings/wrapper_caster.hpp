@@ -15,6 +15,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include "ulvo23_xtensor/pybind11_internals.hpp"
+
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -42,21 +44,22 @@ struct is_wrapper<T, std::void_t<decltype(std::declval<const T&>().get_ulvo_c())
 // the argument is converted to (null when it is not registered): an instance
 // of exactly that class holds one native object, whose holder flag is read
 // directly; anything else is looked up.
-inline void require_constructed(pybind11::handle src, const pybind11::detail::type_info* expected)
+inline void require_constructed(pybind11::handle src, const pybind11_internals::type_info* expected)
 {
+    namespace internals = pybind11_internals;
     PyTypeObject* type = Py_TYPE(src.ptr());
     if (expected != nullptr && type == expected->type) {
-        auto* instance = reinterpret_cast<pybind11::detail::instance*>(src.ptr());
-        if (!pybind11::detail::value_and_holder(instance, expected, 0, 0).holder_constructed()) {
+        auto* instance = reinterpret_cast<internals::instance*>(src.ptr());
+        if (!internals::value_and_holder(instance, expected, 0, 0).holder_constructed()) {
             throw_unconstructed(type);
         }
         return;
     }
-    if (pybind11::detail::all_type_info(type).empty()) {
+    if (internals::all_type_info(type).empty()) {
         return;  // not an instance of a bound class: the conversion refuses it
     }
-    auto* instance = reinterpret_cast<pybind11::detail::instance*>(src.ptr());
-    for (const auto& value_and_holder : pybind11::detail::values_and_holders(instance)) {
+    auto* instance = reinterpret_cast<internals::instance*>(src.ptr());
+    for (const auto& value_and_holder : internals::values_and_holders(instance)) {
         if (!value_and_holder.holder_constructed()) {
             throw_unconstructed(type);
         }
@@ -91,7 +94,8 @@ public:
     bool load(handle src, bool convert)
     {
         if (src && !src.is_none()) {
-            ulvo23_xtensor::bindings::require_constructed(src, this->typeinfo);
+            ulvo23_xtensor::bindings::require_constructed(
+                src, ulvo23_xtensor::pybind11_internals::caster_type_info(*this));
         }
         return type_caster_base<T>::load(src, convert);
     }
@@ -107,7 +111,7 @@ public:
 
     bool load(handle src, bool convert)
     {
-        if (!src || !object_is_convertible_to_std_vector(src)) {
+        if (!src || !ulvo23_xtensor::pybind11_internals::object_is_convertible_to_std_vector(src)) {
             return false;
         }
         if (!convert && !isinstance<sequence>(src)) {

@@ -28,6 +28,7 @@ static_assert(NPY_SIZEOF_LONG == sizeof(long) && NPY_SIZEOF_INTP == sizeof(Py_ss
 #include <mutex>
 
 #include "module_startup.hpp"
+#include "ulvo23_xtensor/pybind11_internals.hpp"
 #include "xtensor_bindings.hpp"
 
 namespace {
@@ -86,7 +87,7 @@ PyMODINIT_FUNC PyInit_ulvo23_xtensor() {
 
     try {
         // The binding library's shared state (type registry and the like).
-        pybind11::detail::ensure_internals();
+        ulvo23_xtensor::pybind11_internals::ensure_internals();
         std::call_once(module_definition_once, build_module_definition);
     } catch (pybind11::error_already_set& error) {
         pybind11::raise_from(error, PyExc_ImportError, "initialization failed");

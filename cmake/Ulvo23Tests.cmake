@@ -25,6 +25,7 @@ foreach(_source IN LISTS ULVO23_NATIVE_TESTS)
     target_link_libraries(${_name} PRIVATE ulvo23_test_sanitizer)
   endif()
   ulvo23_project_warnings(${_name})
+  ulvo23_unity_build(${_name})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     # Under emulation, starting a test program and the interpreter in it
     # costs far more than its tests: each program runs all of its tests at once.

@@ -2,8 +2,9 @@
 # cross compiler (g++-arm-linux-gnueabihf) with an armhf root as its system
 # root, holding the target's C library, CPython 3.11, NumPy, GoogleTest and
 # xtensor (tools/armhf.sh makes one). Programs built for the target run under
-# qemu user emulation, which CTest and FindPython use as the cross-compiling
-# emulator.
+# qemu user emulation, which CTest uses as the cross-compiling emulator. The
+# configure step runs none of them: FindPython takes the target's Python
+# version from its headers, the module's file name suffix is given below.
 #
 #   ULVO23_ARMHF_ROOT   the armhf root (or the environment variable of that name)
 #
@@ -39,17 +40,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # ARM; nothing here links code built by an older compiler.
 set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
 
+# xtensor's package configuration checks whether the compiler takes
+# -march=native, which a cross compiler does not: the answer is given here.
+set(arch_native_supported OFF CACHE INTERNAL "")
+
 # Target programs run under qemu with the root as their file system prefix.
 # An interpreter embedded in a test program takes the root's Python as its
 # home (qemu's path prefix alone does not serve Python's directory scans).
 set(CMAKE_CROSSCOMPILING_EMULATOR
   qemu-arm-static -L "${ULVO23_ARMHF_ROOT}" -E "PYTHONHOME=${ULVO23_ARMHF_ROOT}/usr")
 
-# The target's interpreter, queried under the emulator by FindPython. (Its
-# query of the NumPy version runs the interpreter without the emulator; the
-# shell's "Syntax error" in the configure output comes from that and does no
-# harm: the NumPy headers are given, not asked for.)
-set(Python_EXECUTABLE "${ULVO23_ARMHF_ROOT}/usr/bin/python3.11" CACHE FILEPATH "The target's Python")
-# pybind11 takes the module's file name suffix from FindPython's Python_SOABI
-# instead of running the interpreter itself.
+# The file name suffix of extension modules of the root's CPython 3.11
+# (its EXT_SUFFIX), for pybind11, which would otherwise run the interpreter.
 set(PYBIND11_USE_CROSSCOMPILING ON CACHE BOOL "")
+set(PYTHON_MODULE_EXT_SUFFIX ".cpython-311-arm-linux-gnueabihf.so" CACHE STRING "The target's extension module suffix")

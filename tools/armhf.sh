@@ -4,7 +4,8 @@
 # 3.11, NumPy, pytest, Hypothesis and GoogleTest, cross-builds the libraries, the module
 # and the native tests for it (cmake/armhf-toolchain.cmake), then runs the
 # native tests with CTest and the Python tests with the target's interpreter,
-# both under qemu-arm-static.
+# both under qemu-arm-static. Its stages (armhf root, armhf build, armhf
+# tests) start with a heading; a summary of their wall times ends the output.
 #
 # Needs the Debian packages g++-arm-linux-gnueabihf, qemu-user-static and
 # mmdebstrap (tools/install.sh installs them) and network access to Debian's
@@ -20,6 +21,7 @@
 # Further arguments go to pytest (e.g. -k time, or -x).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source tools/stages.sh
 
 PYTHON=${PYTHON:-python3}
 BUILD_DIR=${ULVO23_BUILD_DIR:-build/armhf}
@@ -48,6 +50,7 @@ RECIPE="armhf root 5: $SUITE $PACKAGES; xtensor $host_xtensor; hypothesis $host_
 CACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/ulvo23_xtensor
 ROOT=${ULVO23_ARMHF_ROOT:-$CACHE_DIR/armhf-root-$(printf '%s' "$RECIPE" | sha256sum | cut -c1-12)}
 
+stage "armhf root"
 for tool in arm-linux-gnueabihf-g++ qemu-arm-static mmdebstrap; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "tools/armhf.sh: $tool is missing (bash tools/install.sh installs it)" >&2
@@ -123,6 +126,8 @@ done
 if [ -f "$BUILD_DIR/CMakeCache.txt" ] && [ "$(cat "$BUILD_DIR/armhf-root" 2>/dev/null)" != "$ROOT" ]; then
     rm -rf "$BUILD_DIR"
 fi
+
+stage "armhf build"
 
 # ---- NumPy headers -----------------------------------------------------------------------------
 
@@ -206,6 +211,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
     -DULVO23_BUILD_TESTS=ON \
     -DULVO23_WARNINGS_AS_ERRORS=ON \
+    -DULVO23_UNITY_BUILD=ON \
     -DPython3_EXECUTABLE="$python_executable" \
     -DPython_NumPy_INCLUDE_DIR="$numpy_headers" \
     -Dpybind11_DIR="$("$PYTHON" -m pybind11 --cmakedir)"
@@ -213,6 +219,8 @@ echo "$ROOT" >"$BUILD_DIR/armhf-root"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"
 
 # ---- tests under emulation ---------------------------------------------------------------------
+
+stage "armhf tests"
 
 # Property-based tests take a few examples per class here: emulated, each
 # costs about a hundred times what it does natively.

@@ -23,6 +23,7 @@ cmake -S . -B "$BUILD_DIR" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
     -DULVO23_BUILD_TESTS=ON \
     -DULVO23_SANITIZE=ON \
+    -DULVO23_UNITY_BUILD=ON \
     -DPython_EXECUTABLE="$python_executable" \
     "$@"
 cmake --build "$BUILD_DIR" --parallel "$JOBS"

@@ -306,7 +306,7 @@ def _release_declarations(catalogue: Catalogue, record: Record) -> list[str]:
 def _release_call(catalogue: Catalogue, record: Record, pointer: str) -> str:
     """How an object releases a record it owns."""
     if keeps_unflagged(catalogue, record):
-        return f"release({pointer});"
+        return f"release_{record.snake}({pointer});"
     return f"{record.function('free')}({pointer});"
 
 
@@ -341,7 +341,7 @@ def _release_function(catalogue: Catalogue, record: Record) -> list[str]:
             "",
             "// Releases a record that an object owns, with the nested records stored",
             "// while their flag was clear.",
-            f"void release({c_type}* record)",
+            f"void release_{record.snake}({c_type}* record)",
             "{",
             "    detail::release_unflagged_nested(record);",
             f"    {record.function('free')}(record);",

@@ -1,12 +1,14 @@
 """The generator's catalogue model (generator/ulvo_gen/catalogue.py): naming
-rules, and the one-line errors a broken catalogue gives."""
+rules, the one-line errors a broken catalogue gives, and what unity batches
+need of the sources it writes and of the hand-written ones."""
 
+import re
 import subprocess
 import sys
 
 import pytest
 
-from catalogue_model import GENERATOR, catalogue_module, copy_catalogue, load_catalogue
+from catalogue_model import CATALOGUE, GENERATOR, ROOT, catalogue_module, copy_catalogue, load_catalogue
 from message_set import MESSAGE_TYPE_MEMBERS
 
 # generate.py stands beside ulvo_gen, which catalogue_model puts on the path.
@@ -356,3 +358,51 @@ def test_generator_process_gives_the_line_without_a_traceback(tmp_path):
     result = subprocess.run([sys.executable, str(GENERATOR / "generate.py"), "list", str(messages)],
                             capture_output=True, text=True, check=False)
     assert (result.returncode, result.stdout, result.stderr) == (1, "", message + "\n")
+
+
+# A name declared at the top of an anonymous namespace: a struct, class or
+# alias, or the declarator of a function or variable.
+_TYPE_NAME = re.compile(r"(?:struct|class|enum(?: class)?|union|using)\s+(\w+)")
+_DECLARATOR = re.compile(r"[^(=\[{;]*?(\w+)\s*[(=\[{;]")
+
+
+def _file_private_names(text: str) -> set[str]:
+    names = {m.group(1) for m in re.finditer(r"^static\s+(?!_assert)[^(=\[{;]*?(\w+)\s*[(=\[{;]", text, re.M)}
+    blocks = re.findall(r"^namespace \{\n(.*?)^\}  // namespace$", text, re.M | re.S)
+    assert len(blocks) == text.count("namespace {"), "an anonymous namespace not closed by '}  // namespace'"
+    for block in blocks:
+        for line in block.splitlines():
+            if not line or line[0] in " \t}{#/" or line.startswith("template"):
+                continue
+            match = _TYPE_NAME.match(line) or _DECLARATOR.match(line)
+            assert match, f"unrecognised declaration: {line}"
+            names.add(match.group(1))
+    return names
+
+
+@pytest.fixture(scope="module")
+def generated_dir(tmp_path_factory):
+    out = tmp_path_factory.mktemp("generated")
+    subprocess.run([sys.executable, str(GENERATOR / "generate.py"), "write", str(CATALOGUE), str(out)], check=True)
+    return out
+
+
+@pytest.mark.parametrize("library, pattern", [("data", "*.c"), ("objects", "*.cpp"), ("bindings", "*.cpp")])
+def test_sources_of_a_library_compile_together(generated_dir, library, pattern):
+    # The sources of a library are compiled in unity batches, whose makeup
+    # changes as records are added: a name private to one source must be
+    # unique in the library, and no source may leave a macro or a
+    # using-directive to the sources after it.
+    sources = sorted((ROOT / library).glob(pattern)) + sorted((generated_dir / library).glob(pattern))
+    sources = [path for path in sources if path.name != "xtensor_bindings_module.cpp"]  # a target of its own
+    owners = {}
+    for path in sources:
+        text = path.read_text()
+        for name in _file_private_names(text):
+            owners.setdefault(name, []).append(path.name)
+        defined = set(re.findall(r"^\s*#\s*define\s+(\w+)", text, re.M))
+        undefined = set(re.findall(r"^\s*#\s*undef\s+(\w+)", text, re.M))
+        assert defined <= undefined, f"{path.name} leaves macros defined: {sorted(defined - undefined)}"
+        assert not re.search(r"^using namespace", text, re.M), f"{path.name}: using-directive at file scope"
+    assert len(sources) > 60
+    assert {name: files for name, files in owners.items() if len(files) > 1} == {}

@@ -26,6 +26,8 @@
 #include <xtensor/xexpression.hpp>
 #include <xtensor/xnoalias.hpp>
 
+#include "ulvo23_xtensor/pybind11_internals.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -63,7 +65,8 @@ struct is_element_type<long long> : std::true_type {};
 // insist on aligned storage, so elements can be read through a T pointer.
 // No contiguity is asked for: an aligned ndarray of the right dtype is taken
 // as it is, without a copy.
-constexpr int ndarray_flags = pybind11::array::forcecast | pybind11::detail::npy_api::NPY_ARRAY_ALIGNED_;
+constexpr int ndarray_flags =
+    pybind11::array::forcecast | ulvo23_xtensor::pybind11_internals::npy_api::NPY_ARRAY_ALIGNED_;
 
 struct null_tag {};
 
@@ -250,7 +253,7 @@ public:
         }
         char* target = reinterpret_cast<char*>(out);
         const char* base = reinterpret_cast<const char*>(a.data());
-        if ((a.flags() & pybind11::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_) != 0) {
+        if ((a.flags() & ulvo23_xtensor::pybind11_internals::npy_api::NPY_ARRAY_C_CONTIGUOUS_) != 0) {
             std::memcpy(target, base, count * sizeof(T));
             return;
         }
@@ -318,7 +321,7 @@ private:
     static ndarray_type new_array(const Shape& shape) {
         pyarray_detail::require_interpreter();
         const pyarray_detail::extents extents(shape);
-        auto& api = pybind11::detail::npy_api::get();
+        auto& api = ulvo23_xtensor::pybind11_internals::npy_api::get();
         // NumPy takes over the reference to the descriptor, even on failure.
         PyObject* array = api.PyArray_NewFromDescr_(api.PyArray_Type_, pybind11::dtype::of<T>().release().ptr(),
                                                     extents.dimension(), extents.data(), nullptr, nullptr, 0,
@@ -372,6 +375,8 @@ class type_caster<xt::pyarray<T>> {
 public:
     using array_type = xt::pyarray<T>;
     using ndarray_type = typename array_type::ndarray_type;
+    using npy_api = ulvo23_xtensor::pybind11_internals::npy_api;
+    using PyArray_Proxy = ulvo23_xtensor::pybind11_internals::PyArray_Proxy;
 
     static constexpr auto name = handle_type_name<array_t<T, array::forcecast>>::name;
 
@@ -385,7 +390,8 @@ public:
                 return false;
             }
         } else if (!ndarray_type::check_(src) ||
-                   (array_proxy(src.ptr())->flags & npy_api::NPY_ARRAY_ALIGNED_) == 0) {
+                   (ulvo23_xtensor::pybind11_internals::array_proxy(src.ptr())->flags &
+                    npy_api::NPY_ARRAY_ALIGNED_) == 0) {
             return false;
         }
         if (usable_as_is(src)) {
@@ -427,7 +433,7 @@ private:
         if (Py_TYPE(src.ptr()) != api.PyArray_Type_) {
             return false;
         }
-        const PyArray_Proxy* proxy = array_proxy(src.ptr());
+        const PyArray_Proxy* proxy = ulvo23_xtensor::pybind11_internals::array_proxy(src.ptr());
         if ((proxy->flags & npy_api::NPY_ARRAY_ALIGNED_) == 0) {
             return false;
         }

@@ -1,0 +1,95 @@
+# Stages of the build and test scripts, sourced by them: `stage NAME` prints
+# a heading and starts timing the stage (ending the one before); at exit the
+# script that started the record prints one line per stage with its wall time,
+# the processor time of its commands (user and system, all cores together)
+# and its result, and exits with the status it had (a failed stage's).
+#
+# A script started by another one (tools/test.sh runs tools/armhf.sh) adds its
+# stages to its parent's record (ULVO23_STAGE_RECORD), so that the parent's
+# summary shows them all.
+
+if [ -z "${ULVO23_STAGE_RECORD:-}" ]; then
+    ULVO23_STAGE_RECORD=$(mktemp "${TMPDIR:-/tmp}/ulvo23-stages.XXXXXX")
+    export ULVO23_STAGE_RECORD
+    _stages_owner=1
+else
+    _stages_owner=0
+fi
+_stage_name=
+_stage_start=0
+_stage_cpu_start=0
+
+# Processor seconds used so far by the commands this shell ran (`times`, run
+# in this shell: a subshell would count its own commands only).
+_stages_cpu() {
+    times >"$ULVO23_STAGE_RECORD.cpu"
+    _stages_cpu_now=$(awk 'NR == 2 {
+        total = 0
+        for (i = 1; i <= 2; ++i) { split($i, t, "m"); total += t[1] * 60 + t[2] }
+        printf "%d", total }' "$ULVO23_STAGE_RECORD.cpu")
+    rm -f "$ULVO23_STAGE_RECORD.cpu"
+}
+
+_stages_end_current() {
+    local result=$1
+    if [ -n "$_stage_name" ]; then
+        _stages_cpu
+        printf '%s\t%s\t%s\t%s\n' "$_stage_name" "$((SECONDS - _stage_start))" \
+            "$((_stages_cpu_now - _stage_cpu_start))" "$result" >>"$ULVO23_STAGE_RECORD"
+        _stage_name=
+    fi
+}
+
+# stage NAME: ends the running stage (passed) and starts NAME.
+stage() {
+    _stages_end_current passed
+    printf '\n==== %s: %s\n' "${0##*/}" "$1"
+    _stage_name=$1
+    _stage_start=$SECONDS
+    _stages_cpu
+    _stage_cpu_start=$_stages_cpu_now
+}
+
+# stage_done: ends the running stage (passed), before the stages of a script
+# that this one starts.
+stage_done() {
+    _stages_end_current passed
+}
+
+# stage_skipped NAME REASON: records a stage that does not run.
+stage_skipped() {
+    _stages_end_current passed
+    printf '\n==== %s: %s skipped (%s)\n' "${0##*/}" "$1" "$2"
+    printf '%s\t-\t-\tskipped (%s)\n' "$1" "$2" >>"$ULVO23_STAGE_RECORD"
+}
+
+_stages_duration() {
+    printf '%4dm %02ds' "$(($1 / 60))" "$(($1 % 60))"
+}
+
+_stages_exit() {
+    local status=$1
+    if [ "$status" -eq 0 ]; then
+        _stages_end_current passed
+    else
+        _stages_end_current "FAILED (exit status $status)"
+    fi
+    if [ "$_stages_owner" -eq 1 ]; then
+        printf '\n==== %s: summary\n' "${0##*/}"
+        printf '  %-22s %9s %9s\n' "stage" "wall" "CPU"
+        local name wall cpu result
+        while IFS=$'\t' read -r name wall cpu result; do
+            if [ "$wall" = - ]; then
+                printf '  %-22s %9s %9s  %s\n' "$name" "" "" "$result"
+            else
+                printf '  %-22s %s %s  %s\n' "$name" "$(_stages_duration "$wall")" \
+                    "$(_stages_duration "$cpu")" "$result"
+            fi
+        done <"$ULVO23_STAGE_RECORD"
+        _stages_cpu
+        printf '  %-22s %s %s\n' "total" "$(_stages_duration "$SECONDS")" "$(_stages_duration "$_stages_cpu_now")"
+        rm -f "$ULVO23_STAGE_RECORD"
+    fi
+    exit "$status"
+}
+trap '_stages_exit $?' EXIT
