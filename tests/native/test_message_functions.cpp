@@ -16,6 +16,7 @@
 namespace {
 
 using ulvo23_tests::bare_message;
+using ulvo23_tests::header_of;
 using ulvo23_tests::Messages;
 using ulvo23_tests::MessageNames;
 
@@ -26,12 +27,6 @@ std::string printed(Call&& call)
     testing::internal::CaptureStdout();
     call();
     return testing::internal::GetCapturedStdout();
-}
-
-template <class Record>
-Ulvo23TypeHeader* message_of(Record* record)
-{
-    return reinterpret_cast<Ulvo23TypeHeader*>(record);
 }
 
 Ulvo23MessageType type_from_bits(std::uint32_t bits)
@@ -177,9 +172,9 @@ TYPED_TEST(EveryMessage, IsCoreAndNamed)
     using M = TypeParam;
     auto* record = bare_message<M>();
     const std::string out = printed([&] {
-        EXPECT_TRUE(ulvo23_is_core_message(message_of(record)));
+        EXPECT_TRUE(ulvo23_is_core_message(header_of(record)));
         EXPECT_STREQ(ulvo23_runtime_type_get_name(M::message_type), kNames[M::message_type]);
-        ulvo23_free(message_of(record));
+        ulvo23_free(header_of(record));
     });
     EXPECT_EQ(out, "");
 }
@@ -191,7 +186,7 @@ TYPED_TEST(EveryMessage, GetAndSetTheTimeOfValidity)
 {
     using M = TypeParam;
     auto* record = bare_message<M>();
-    Ulvo23TypeHeader* message = message_of(record);
+    Ulvo23TypeHeader* message = header_of(record);
     const std::string out = printed([&] {
         for (std::int64_t count : {INT64_C(-1500000000), INT64_MIN, INT64_MAX, INT64_C(0), INT64_C(1)}) {
             ulvo23_set_time(message, Ulvo23TypeTimestamp{count});
@@ -216,13 +211,13 @@ TYPED_TEST(EveryMessage, CopyAndRelease)
     using Record = typename M::record_type;
     auto* record = bare_message<M>(-1500000000);
     const std::string out = printed([&] {
-        Ulvo23TypeHeader* copy = ulvo23_copy_message(message_of(record));
+        Ulvo23TypeHeader* copy = ulvo23_copy_message(header_of(record));
         ASSERT_NE(copy, nullptr);
-        EXPECT_NE(copy, message_of(record));
+        EXPECT_NE(copy, header_of(record));
         if constexpr (M::is_metadata) {
             EXPECT_NE(reinterpret_cast<Record*>(copy)->info.sensor_description, record->info.sensor_description);
         }
-        ulvo23_free(message_of(record));
+        ulvo23_free(header_of(record));
 
         EXPECT_EQ(copy->message_type, M::message_type);
         EXPECT_EQ(copy->vendor_id, 7u);
@@ -251,12 +246,12 @@ TEST(CopyMessage, CopiesOwnedArraysAndLists)
         ULVO_MEASUREMENT_POSITION_ERROR_MODEL_NONE, 2, params, 2, integrity);
     ASSERT_NE(source, nullptr);
 
-    auto* copy = reinterpret_cast<Ulvo23MeasurementPosition*>(ulvo23_copy_message(message_of(source)));
+    auto* copy = reinterpret_cast<Ulvo23MeasurementPosition*>(ulvo23_copy_message(header_of(source)));
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy->covariance, source->covariance);
     EXPECT_NE(copy->error_model_params, source->error_model_params);
     EXPECT_NE(copy->integrity, source->integrity);
-    ulvo23_free(message_of(source));
+    ulvo23_free(header_of(source));
 
     EXPECT_EQ(copy->header.message_type, ULVO_MEASUREMENT_POSITION);
     EXPECT_EQ(copy->time_of_validity.elapsed_nsec, kTime.elapsed_nsec);
@@ -266,7 +261,7 @@ TEST(CopyMessage, CopiesOwnedArraysAndLists)
     EXPECT_EQ(copy->error_model_params[1], 0.25);
     ASSERT_EQ(copy->num_integrity, 2);
     EXPECT_EQ(copy->integrity[1].integrity_value, 2.5);
-    ulvo23_free(message_of(copy));
+    ulvo23_free(header_of(copy));
 }
 
 // The record's own _copy: a count whose array has no storage is kept as it is.
@@ -276,12 +271,12 @@ TEST(CopyMessage, KeepsACountWithoutStorage)
     Ulvo23MeasurementImu* source = ulvo23_measurement_imu_new(&header, &kTime, ULVO_MEASUREMENT_IMU_IMU_TYPE_SAMPLED,
                                                               nullptr, nullptr, 3, nullptr);
     ASSERT_NE(source, nullptr);
-    auto* copy = reinterpret_cast<Ulvo23MeasurementImu*>(ulvo23_copy_message(message_of(source)));
+    auto* copy = reinterpret_cast<Ulvo23MeasurementImu*>(ulvo23_copy_message(header_of(source)));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->num_integrity, 3);
     EXPECT_EQ(copy->integrity, nullptr);
-    ulvo23_free(message_of(copy));
-    ulvo23_free(message_of(source));
+    ulvo23_free(header_of(copy));
+    ulvo23_free(header_of(source));
 }
 
 // Lists whose elements own storage of their own.
@@ -289,7 +284,7 @@ TEST(CopyMessage, CopiesListElementsWithTheirStorage)
 {
     Ulvo23MeasurementDirection2DToPoints* source = ulvo23_tests::directions_message(2, kTime.elapsed_nsec);
     ASSERT_NE(source, nullptr);
-    auto* copy = reinterpret_cast<Ulvo23MeasurementDirection2DToPoints*>(ulvo23_copy_message(message_of(source)));
+    auto* copy = reinterpret_cast<Ulvo23MeasurementDirection2DToPoints*>(ulvo23_copy_message(header_of(source)));
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->num_obs, 2);
     for (int i = 0; i < 2; ++i) {
@@ -297,7 +292,7 @@ TEST(CopyMessage, CopiesListElementsWithTheirStorage)
         EXPECT_NE(copy->obs[i].error_model_params, source->obs[i].error_model_params);
         EXPECT_NE(copy->obs[i].integrity, source->obs[i].integrity);
     }
-    ulvo23_free(message_of(source));
+    ulvo23_free(header_of(source));
 
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(copy->obs[i].remote_point.id, 17u);
@@ -305,7 +300,7 @@ TEST(CopyMessage, CopiesListElementsWithTheirStorage)
         EXPECT_EQ(copy->obs[i].error_model_params[0], 0.5);
         EXPECT_EQ(copy->obs[i].integrity[0].integrity_value, 3.5);
     }
-    ulvo23_free(message_of(copy));
+    ulvo23_free(header_of(copy));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "message_classes.hpp"
 #include "support/bare_message.hpp"
 #include "support/direction_messages.hpp"
+#include "support/object_checks.hpp"
 #include "support/python_interpreter.hpp"
 #include "ulvo23/ulvo23.h"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
@@ -25,38 +26,20 @@ namespace {
 
 using namespace ulvo23_xtensor;
 using ulvo23_tests::bare_message;
+using ulvo23_tests::header_of;
 using ulvo23_tests::Messages;
 using ulvo23_tests::MessageNames;
-
-// Calls `call` and returns the text of the std::exception it throws, or
-// "no exception".
-template <class Exception, class Call>
-std::string thrown(Call&& call)
-{
-    try {
-        call();
-    } catch (const Exception& error) {
-        return error.what();
-    }
-    return "no exception";
-}
 
 template <class Call>
 std::string invalid_argument(Call&& call)
 {
-    return thrown<std::invalid_argument>(std::forward<Call>(call));
+    return ulvo23_tests::thrown<std::invalid_argument>(std::forward<Call>(call));
 }
 
 template <class Call>
 std::string runtime_error(Call&& call)
 {
-    return thrown<std::runtime_error>(std::forward<Call>(call));
-}
-
-template <class Record>
-Ulvo23TypeHeader* header_of(Record* record)
-{
-    return reinterpret_cast<Ulvo23TypeHeader*>(record);
+    return ulvo23_tests::thrown<std::runtime_error>(std::forward<Call>(call));
 }
 
 // What a deleter has seen.

@@ -18,6 +18,7 @@
 #include "message_classes.hpp"
 #include "support/bare_message.hpp"
 #include "support/direction_messages.hpp"
+#include "support/object_checks.hpp"
 #include "ulvo23/ulvo23.h"
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
 #include "xtensor-python/pyarray.hpp"
@@ -29,21 +30,12 @@ using namespace ulvo23_xtensor;
 const std::string kNoInterpreter =
     "xt::pyarray: the Python interpreter is not running and must be started first (pybind11::scoped_interpreter)";
 
+using ulvo23_tests::header_of;
+
 // The text of the std::runtime_error that call() throws, or "no exception".
 std::string error_of(const std::function<void()>& call)
 {
-    try {
-        call();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no exception";
-}
-
-template <class Record>
-Ulvo23TypeHeader* header_of(Record* record)
-{
-    return reinterpret_cast<Ulvo23TypeHeader*>(record);
+    return ulvo23_tests::thrown<std::runtime_error>(call);
 }
 
 void delete_object(TypeHeader* object)

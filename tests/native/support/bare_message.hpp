@@ -29,6 +29,14 @@ typename M::record_type* bare_message(std::int64_t elapsed_nsec = 0)
     return record;
 }
 
+// The header that begins a message record: the message as the message-level
+// functions and convert_message take it.
+template <class Record>
+Ulvo23TypeHeader* header_of(Record* record)
+{
+    return reinterpret_cast<Ulvo23TypeHeader*>(record);
+}
+
 }  // namespace ulvo23_tests
 
 #endif  // ULVO23_TESTS_BARE_MESSAGE_HPP

@@ -1,5 +1,6 @@
-// Helpers of the tests of the object library's classes: the error a call on
-// an object that holds no record must give, and objects to build with.
+// Helpers of the tests of the object library's classes: the text of what a
+// call throws, the error a call on an object that holds no record must give,
+// and objects to build with.
 #ifndef ULVO23_TESTS_OBJECT_CHECKS_HPP
 #define ULVO23_TESTS_OBJECT_CHECKS_HPP
 
@@ -13,6 +14,18 @@
 #include "ulvo23_xtensor/ulvo23_xtensor.hpp"
 
 namespace ulvo23_tests {
+
+// The text of the Exception that call() throws, or "no exception".
+template <class Exception, class Call>
+std::string thrown(Call&& call)
+{
+    try {
+        call();
+    } catch (const Exception& error) {
+        return error.what();
+    }
+    return "no exception";
+}
 
 // call() must throw the RuntimeError of class_name holding no record.
 template <class F>
