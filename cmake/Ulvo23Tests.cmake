@@ -6,6 +6,16 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# An interpreter embedded in a program looks for python3 on the PATH to find
+# its environment: the build's Python (a virtual environment's, say) comes
+# first there, so that the tests import that environment's NumPy. (Under
+# emulation the toolchain's emulator gives the target's environment.)
+set(_ulvo23_test_environment)
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  get_filename_component(_python_bin "${Python_EXECUTABLE}" DIRECTORY)
+  set(_ulvo23_test_environment ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${_python_bin}")
+endif()
+
 file(GLOB ULVO23_NATIVE_TESTS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/native/*.cpp")
 
 if(ULVO23_SANITIZE)
@@ -35,7 +45,7 @@ foreach(_source IN LISTS ULVO23_NATIVE_TESTS)
     gtest_discover_tests(${_name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300 ${_ulvo23_test_environment})
   endif()
 endforeach()
 
@@ -71,4 +81,7 @@ foreach(_example IN ITEMS readme_example_c readme_example_cpp)
     COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${_example}>" "-DEXPECTED=${_${_example}_output}"
             "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
             -P "${CMAKE_CURRENT_SOURCE_DIR}/tests/native/support/expect_output.cmake")
+  if(_ulvo23_test_environment)
+    set_tests_properties(${_example} PROPERTIES ${_ulvo23_test_environment})
+  endif()
 endforeach()

@@ -46,9 +46,14 @@ set(arch_native_supported OFF CACHE INTERNAL "")
 
 # Target programs run under qemu with the root as their file system prefix.
 # An interpreter embedded in a test program takes the root's Python as its
-# home (qemu's path prefix alone does not serve Python's directory scans).
+# home (qemu's path prefix alone does not serve Python's directory scans) and
+# nothing of the build machine's Python environment: it would otherwise find
+# an active virtual environment's python3 on the PATH and take its packages,
+# or take them from PYTHONPATH or the user's site directory.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  qemu-arm-static -L "${ULVO23_ARMHF_ROOT}" -E "PYTHONHOME=${ULVO23_ARMHF_ROOT}/usr")
+  qemu-arm-static -L "${ULVO23_ARMHF_ROOT}"
+  -E "PYTHONHOME=${ULVO23_ARMHF_ROOT}/usr" -E PATH=/usr/bin:/bin -E PYTHONNOUSERSITE=1
+  -U PYTHONPATH -U PYTHONSTARTUP -U PYTHONUSERBASE -U VIRTUAL_ENV)
 
 # The file name suffix of extension modules of the root's CPython 3.11
 # (its EXT_SUFFIX), for pybind11, which would otherwise run the interpreter.

@@ -7,6 +7,12 @@
 # both under qemu-arm-static. Its stages (armhf root, armhf build, armhf
 # tests) start with a heading; a summary of their wall times ends the output.
 #
+# What runs under emulation sees the root's interpreter and packages only:
+# the caller's PYTHONPATH, PYTHONHOME, PYTHONSTARTUP and PYTHONUSERBASE are
+# dropped for the whole script, and the tests run without the active virtual
+# environment, with the user's site directory off and a PATH of /usr/bin and
+# /bin (an interpreter embedded in a test program looks for python3 there).
+#
 # Needs the Debian packages g++-arm-linux-gnueabihf, qemu-user-static and
 # mmdebstrap (tools/install.sh installs them) and network access to Debian's
 # archive the first time.
@@ -17,17 +23,20 @@
 #                       tools/test.sh's own build is the Debug one)
 #   ULVO23_JOBS         parallel jobs (default: all cores)
 #   ULVO23_HYPOTHESIS_EXAMPLES  examples per class of the property-based tests (default here: 2)
-#   PYTHON              the build machine's interpreter, for the generator (default: python3)
+#   PYTHON              the build machine's interpreter, for the generator, pybind11 and
+#                       NumPy's headers (default as in tools/test.sh: tools/python.sh)
 # Further arguments go to pytest (e.g. -k time, or -x).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source tools/stages.sh
+source tools/python.sh
+unset PYTHONPATH PYTHONHOME PYTHONSTARTUP PYTHONUSERBASE
 
-PYTHON=${PYTHON:-python3}
+stage "armhf root"
+use_python
 BUILD_DIR=${ULVO23_BUILD_DIR:-build/armhf}
 BUILD_TYPE=${ULVO23_BUILD_TYPE:-Release}
 JOBS=${ULVO23_JOBS:-$(nproc)}
-python_executable=$("$PYTHON" -c 'import sys; print(sys.executable)')
 
 SUITE=bookworm
 MIRRORS=(
@@ -36,21 +45,20 @@ MIRRORS=(
     "deb http://deb.debian.org/debian-security $SUITE-security main"
 )
 PACKAGES=python3.11-minimal,libpython3.11-stdlib,libpython3.11-dev,python3-numpy,python3-pytest,python3-sortedcontainers,libstdc++6,libgtest-dev,libxtensor-dev
-# Hypothesis as on the build machine (Debian's is older than the tests need):
-# a pure-Python package, installed into the root from PyPI.
-host_hypothesis=$("$PYTHON" -c 'import hypothesis; print(hypothesis.__version__)')
+# Hypothesis from PyPI (Debian's is older than the tests need): a pure-Python
+# build of this release, one of those tools/requirements-dev.txt allows.
+HYPOTHESIS=hypothesis==6.155.2
 # xtensor's headers must be the build machine's own (the root is the
 # compiler's system root, so they are taken from there): the same Debian
 # packages, checked below.
 host_xtensor=$(dpkg-query -W -f '${Version} ' libxtensor-dev xtl-dev)
 # Changes whenever the root would be made differently.
-RECIPE="armhf root 5: $SUITE $PACKAGES; xtensor $host_xtensor; hypothesis $host_hypothesis"
+RECIPE="armhf root 6: $SUITE $PACKAGES; xtensor $host_xtensor; $HYPOTHESIS"
 # A root per recipe, so that work trees with different recipes can share the
 # cache; older roots there may be removed.
 CACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/ulvo23_xtensor
 ROOT=${ULVO23_ARMHF_ROOT:-$CACHE_DIR/armhf-root-$(printf '%s' "$RECIPE" | sha256sum | cut -c1-12)}
 
-stage "armhf root"
 for tool in arm-linux-gnueabihf-g++ qemu-arm-static mmdebstrap; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "tools/armhf.sh: $tool is missing (bash tools/install.sh installs it)" >&2
@@ -60,6 +68,39 @@ done
 
 # ---- the armhf root ----------------------------------------------------------------------------
 
+# The wheel of $HYPOTHESIS for the root, into the folder $1: one that pip
+# would install on armhf (pure Python, or built for armhf), and checked to hold
+# no program or library built for another architecture.
+fetch_hypothesis() {
+    local folder=$1 log=$1/pip.log
+    mkdir -p "$folder"
+    if ! "$PYTHON" -m pip --disable-pip-version-check download --quiet --no-deps --dest "$folder" \
+        --only-binary=:all: --platform linux_armv7l --implementation cp --python-version 3.11 \
+        --abi cp311 "$HYPOTHESIS" >"$log" 2>&1; then
+        if grep -q "No matching distribution" "$log"; then
+            echo "tools/armhf.sh: PyPI has no pure-Python or armhf build of $HYPOTHESIS, only builds for other architectures" >&2
+        else
+            cat "$log" >&2
+        fi
+        return 1
+    fi
+    "$PYTHON" - "$folder"/*.whl <<'EOF'
+import os
+import sys
+import zipfile
+
+# Each ELF file in the wheel must be 32-bit, little-endian and for ARM (machine 40).
+path = sys.argv[1]
+with zipfile.ZipFile(path) as wheel:
+    for name in wheel.namelist():
+        with wheel.open(name) as member:
+            head = member.read(20)
+        if head[:4] == b"\x7fELF" and head[4:6] + head[18:20] != b"\x01\x01\x28\x00":
+            sys.exit(f"tools/armhf.sh: {os.path.basename(path)} holds {name}, compiled for another architecture "
+                     "than armhf: the armhf root needs a pure-Python or armhf build")
+EOF
+}
+
 # The extract variant unpacks the packages and their dependencies without
 # running any package script, so what those scripts would do is done here:
 # the links that the BLAS and LAPACK alternatives would make, and an
@@ -67,18 +108,21 @@ done
 # started from Python (sys.executable) go through that command too, since
 # there is no binfmt registration for ARM binaries.
 make_root() {
-    local target=$1
+    local target=$1 wheel=$2
     rm -rf "$target"
     mmdebstrap --variant=extract --architectures=armhf --include="$PACKAGES" \
         "$SUITE" "$target" "${MIRRORS[@]}"
     local libdir="$target/usr/lib/arm-linux-gnueabihf"
     ln -sfn blas/libblas.so.3 "$libdir/libblas.so.3"
     ln -sfn lapack/liblapack.so.3 "$libdir/liblapack.so.3"
+    # What python3-minimal would add: the python3 that an embedded interpreter
+    # looks for on the PATH, so that it finds the root's.
+    ln -sfn python3.11 "$target/usr/bin/python3"
     local pip=("$PYTHON" -m pip --disable-pip-version-check install --quiet --no-deps)
     if [ "$(id -u)" -eq 0 ]; then
         pip+=(--root-user-action=ignore)
     fi
-    "${pip[@]}" --target "$target/usr/local/lib/python3.11/dist-packages" "hypothesis==$host_hypothesis"
+    "${pip[@]}" --target "$target/usr/local/lib/python3.11/dist-packages" "$wheel"
     # The packages' scripts would also compile their Python files. The build
     # machine's Python does it in a second where it writes the same bytecode
     # (the same magic number); otherwise the emulated interpreter compiles
@@ -106,7 +150,10 @@ if [ "$(cat "$ROOT/.ulvo23-recipe" 2>/dev/null)" != "$RECIPE" ]; then
     flock 9
     if [ "$(cat "$ROOT/.ulvo23-recipe" 2>/dev/null)" != "$RECIPE" ]; then
         echo "tools/armhf.sh: making the armhf root in $ROOT"
-        make_root "$ROOT.new"
+        rm -rf "$ROOT.wheel"
+        fetch_hypothesis "$ROOT.wheel" || { rm -rf "$ROOT.wheel"; exit 1; }
+        make_root "$ROOT.new" "$(ls "$ROOT.wheel"/*.whl)"
+        rm -rf "$ROOT.wheel"
         rm -rf "$ROOT"
         mv "$ROOT.new" "$ROOT"
         write_interpreter_command
@@ -225,5 +272,8 @@ stage "armhf tests"
 # Property-based tests take a few examples per class here: emulated, each
 # costs about a hundred times what it does natively.
 export ULVO23_HYPOTHESIS_EXAMPLES=${ULVO23_HYPOTHESIS_EXAMPLES:-2}
-ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
-ULVO23_XTENSOR_BUILD_DIR="$BUILD_DIR" "$TARGET_PYTHON" -m pytest tests/python "$@"
+# Without the caller's virtual environment (CTest itself may come from it).
+sealed=(env -u VIRTUAL_ENV PYTHONNOUSERSITE=1 PATH=/usr/bin:/bin)
+"${sealed[@]}" "$(command -v ctest)" --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
+"${sealed[@]}" ULVO23_XTENSOR_BUILD_DIR="$BUILD_DIR" "$TARGET_PYTHON" -m pytest tests/python "$@"
+stages_end

@@ -8,15 +8,15 @@
 # interpreter and leak checking off (CPython does not free everything at exit).
 #   ULVO23_BUILD_DIR   build directory (default: build/sanitize)
 #   ULVO23_JOBS        parallel jobs (default: all cores)
-#   PYTHON             the interpreter (default: python3)
+#   PYTHON             the interpreter (default as in tools/test.sh: tools/python.sh)
 # Further arguments go to the CMake configure step.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source tools/python.sh
 
-PYTHON=${PYTHON:-python3}
+use_python
 BUILD_DIR=${ULVO23_BUILD_DIR:-build/sanitize}
 JOBS=${ULVO23_JOBS:-$(nproc)}
-python_executable=$("$PYTHON" -c 'import sys; print(sys.executable)')
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 cmake -S . -B "$BUILD_DIR" -G Ninja \

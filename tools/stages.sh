@@ -1,8 +1,15 @@
 # Stages of the build and test scripts, sourced by them: `stage NAME` prints
-# a heading and starts timing the stage (ending the one before); at exit the
+# a heading and starts timing the stage (ending the one before), and
+# `stages_end`, the script's last command, ends the last one. At exit the
 # script that started the record prints one line per stage with its wall time,
 # the processor time of its commands (user and system, all cores together)
 # and its result, and exits with the status it had (a failed stage's).
+#
+# A stage is failed when the script exits with another status than 0, and
+# also when it exits before `stages_end` with status 0, as it does when a
+# signal stops it (SIGTERM, SIGHUP: bash then exits with the signal's status
+# after this record is written). A script that fails outside its stages (before
+# the first) gets a line of its own, unless a stage already failed.
 #
 # A script started by another one (tools/test.sh runs tools/armhf.sh) adds its
 # stages to its parent's record (ULVO23_STAGE_RECORD), so that the parent's
@@ -16,6 +23,7 @@ else
     _stages_owner=0
 fi
 _stage_name=
+_stages_finished=0
 _stage_start=0
 _stage_cpu_start=0
 
@@ -56,6 +64,12 @@ stage_done() {
     _stages_end_current passed
 }
 
+# stages_end: ends the running stage (passed) and marks the script finished.
+stages_end() {
+    _stages_end_current passed
+    _stages_finished=1
+}
+
 # stage_skipped NAME REASON: records a stage that does not run.
 stage_skipped() {
     _stages_end_current passed
@@ -68,11 +82,17 @@ _stages_duration() {
 }
 
 _stages_exit() {
-    local status=$1
-    if [ "$status" -eq 0 ]; then
-        _stages_end_current passed
-    else
-        _stages_end_current "FAILED (exit status $status)"
+    local status=$1 result=passed
+    if [ "$status" -ne 0 ]; then
+        result="FAILED (exit status $status)"
+    elif [ "$_stages_finished" -ne 1 ]; then
+        result="FAILED (stopped by a signal)"
+        status=1
+    fi
+    if [ -n "$_stage_name" ]; then
+        _stages_end_current "$result"
+    elif [ "$status" -ne 0 ] && ! cut -f4 "$ULVO23_STAGE_RECORD" | grep -q '^FAILED'; then
+        printf '%s\t-\t-\t%s\n' "${0##*/}" "$result outside its stages" >>"$ULVO23_STAGE_RECORD"
     fi
     if [ "$_stages_owner" -eq 1 ]; then
         printf '\n==== %s: summary\n' "${0##*/}"

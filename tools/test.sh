@@ -8,17 +8,18 @@
 #   ULVO23_BUILD_TYPE   CMake build type (default: Debug)
 #   ULVO23_JOBS         parallel jobs (default: all cores)
 #   ULVO23_SKIP_ARMHF   1: leave out the armhf stages (for a quick local run; CI runs them all)
-#   PYTHON              the interpreter (default: python3)
+#   PYTHON              the interpreter (default: the active virtual environment's,
+#                       else the project's .venv, else python3; see tools/python.sh)
 # Further arguments go to the CMake configure step (e.g. -DULVO23_SANITIZE=ON).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 source tools/stages.sh
+source tools/python.sh
 
-PYTHON=${PYTHON:-python3}
+use_python
 BUILD_DIR=${ULVO23_BUILD_DIR:-build/test}
 BUILD_TYPE=${ULVO23_BUILD_TYPE:-Debug}
 JOBS=${ULVO23_JOBS:-$(nproc)}
-python_executable=$("$PYTHON" -c 'import sys; print(sys.executable)')
 
 stage "configure and build"
 cmake -S . -B "$BUILD_DIR" -G Ninja \
@@ -43,3 +44,4 @@ else
     stage_done
     env -u ULVO23_BUILD_DIR -u ULVO23_BUILD_TYPE bash tools/armhf.sh
 fi
+stages_end

@@ -660,6 +660,8 @@ def _read(path: Path, name: str) -> dict:
             return tomllib.load(stream)
     except OSError as error:
         raise CatalogueError(f"{path}: {error.strerror}") from None
+    except UnicodeDecodeError as error:
+        raise CatalogueError(f"{name}: not valid UTF-8 (byte {error.start} of the file)") from None
     except tomllib.TOMLDecodeError as error:
         raise CatalogueError(f"{name}: {error}") from None
 

@@ -343,10 +343,11 @@ def test_broken_catalogue_stops_the_generator_with_one_line(tmp_path, capsys, fi
 
 
 @pytest.mark.parametrize("file", ["messages.toml", "records/core.toml"])
-def test_catalogue_file_that_is_no_toml_is_named(tmp_path, capsys, file):
+@pytest.mark.parametrize("tail", [b"\n[[record]\n", b"\n# \xff\xfe\n"], ids=["no TOML", "no UTF-8"])
+def test_catalogue_file_that_is_no_toml_is_named(tmp_path, capsys, file, tail):
     messages = copy_catalogue(tmp_path)
-    with open(tmp_path / file, "a") as stream:
-        stream.write("\n[[record]\n")
+    with open(tmp_path / file, "ab") as stream:
+        stream.write(tail)
     assert generate.main(["list", str(messages)]) == 1
     out, err = capsys.readouterr()
     assert out == "" and err.startswith(f"{file}: ") and err.count("\n") == 1

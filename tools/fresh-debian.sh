@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The README's two commands as a new user meets them: makes a minimal Debian 12
+# root (mmdebstrap, with Debian's own python3, venv, pip, git and CA
+# certificates), clones this repository's HEAD into it, and runs there, under
+# chroot with nothing of this shell's environment, `bash tools/install.sh`
+# and `bash tools/test.sh`; then the armhf stage once more, from the
+# project's virtual environment activated, with PYTHONPATH, PYTHONHOME,
+# PYTHONSTARTUP and PYTHONUSERBASE pointing into it (`bash tools/armhf.sh`),
+# which must change nothing. Each command is a stage: the summary at the end
+# gives its wall and processor time. Stops at the first failure, with its
+# status.
+#
+# Needs root, mmdebstrap and the network access the commands need (Debian's
+# archive and PyPI); the machine's /etc/hosts, /etc/resolv.conf and CA
+# bundle are copied into the root. Takes about half an hour on 8 cores. It runs
+# on as many cores as it is given: `taskset -c 0,1 bash tools/fresh-debian.sh`
+# for two.
+#   ULVO23_FRESH_ROOT   where the root is made (default: a new folder in /var/tmp);
+#                       removed at the end unless ULVO23_KEEP_ROOT=1
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+source tools/stages.sh
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "tools/fresh-debian.sh: needs root (mmdebstrap, mount, chroot)" >&2
+    exit 1
+fi
+if ! command -v mmdebstrap >/dev/null 2>&1; then
+    echo "tools/fresh-debian.sh: mmdebstrap is missing (apt-get install mmdebstrap)" >&2
+    exit 1
+fi
+
+SUITE=bookworm
+REPOSITORY=$PWD
+ROOT=${ULVO23_FRESH_ROOT:-$(mktemp -d /var/tmp/ulvo23-fresh-debian.XXXXXX)}
+PROJECT=/root/ulvo23_xtensor
+mounts=()
+
+cleanup() {
+    local mount
+    for ((i = ${#mounts[@]} - 1; i >= 0; --i)); do
+        umount -R "${mounts[i]}" 2>/dev/null || umount -lR "${mounts[i]}" || true
+    done
+    # Never remove a root that still has something mounted in it.
+    if [ "${ULVO23_KEEP_ROOT:-}" != 1 ] && ! findmnt -rn -o TARGET | grep -q "^$ROOT/"; then
+        rm -rf "$ROOT"
+    else
+        echo "tools/fresh-debian.sh: the root stays in $ROOT"
+    fi
+}
+trap 'status=$?; cleanup; _stages_exit $status' EXIT
+
+stage "Debian 12 root"
+echo "tools/fresh-debian.sh: making a minimal Debian 12 in $ROOT"
+mmdebstrap --variant=minbase --include=python3,python3-venv,python3-pip,git,ca-certificates "$SUITE" "$ROOT" \
+    "deb http://deb.debian.org/debian $SUITE main" \
+    "deb http://deb.debian.org/debian $SUITE-updates main" \
+    "deb http://deb.debian.org/debian-security $SUITE-security main"
+cp /etc/hosts /etc/resolv.conf "$ROOT/etc/"
+cp /etc/ssl/certs/ca-certificates.crt "$ROOT/etc/ssl/certs/ca-certificates.crt"
+git clone --quiet --no-hardlinks "$REPOSITORY" "$ROOT$PROJECT"
+git -C "$ROOT$PROJECT" log -1 --format='tools/fresh-debian.sh: testing %h %s'
+for fs in proc sys dev; do
+    mounts+=("$ROOT/$fs")
+    case $fs in
+        proc) mount -t proc proc "$ROOT/proc" ;;
+        sys) mount -t sysfs sysfs "$ROOT/sys" ;;
+        dev) mount --rbind /dev "$ROOT/dev" && mount --make-rslave "$ROOT/dev" ;;
+    esac
+done
+
+# in_root COMMAND: runs the bash command in the project's clone in the root,
+# with a login's environment and nothing of this one.
+in_root() {
+    env -i HOME=/root LANG=C.UTF-8 TERM="${TERM:-dumb}" \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        chroot "$ROOT" bash -c "cd $PROJECT && $1"
+}
+
+stage "bash tools/install.sh"
+in_root "bash tools/install.sh"
+
+stage "bash tools/test.sh"
+in_root "bash tools/test.sh"
+
+stage "armhf.sh from the venv"
+in_root 'printf "raise SystemExit(\"PYTHONSTARTUP was run\")\n" >/tmp/startup.py
+    source .venv/bin/activate
+    site=$(python -c "import sysconfig; print(sysconfig.get_path(\"purelib\"))")
+    PYTHONPATH=$site PYTHONHOME=$VIRTUAL_ENV PYTHONSTARTUP=/tmp/startup.py PYTHONUSERBASE=$VIRTUAL_ENV \
+        bash tools/armhf.sh'
+stages_end
