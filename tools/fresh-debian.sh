@@ -12,9 +12,9 @@
 #
 # Needs root, mmdebstrap and the network access the commands need (Debian's
 # archive and PyPI); the machine's /etc/hosts, /etc/resolv.conf and CA
-# bundle are copied into the root. Takes about half an hour on 8 cores. It runs
-# on as many cores as it is given: `taskset -c 0,1 bash tools/fresh-debian.sh`
-# for two.
+# bundle are copied into the root. Takes about 9 minutes on 8 cores, 13 on
+# two; it runs on as many cores as it is given (`taskset -c 0,1 bash
+# tools/fresh-debian.sh` for two).
 #   ULVO23_FRESH_ROOT   where the root is made (default: a new folder in /var/tmp);
 #                       removed at the end unless ULVO23_KEEP_ROOT=1
 set -euo pipefail
