@@ -272,8 +272,9 @@ stage "armhf tests"
 # Property-based tests take a few examples per class here: emulated, each
 # costs about a hundred times what it does natively.
 export ULVO23_HYPOTHESIS_EXAMPLES=${ULVO23_HYPOTHESIS_EXAMPLES:-2}
-# Without the caller's virtual environment (CTest itself may come from it).
-sealed=(env -u VIRTUAL_ENV PYTHONNOUSERSITE=1 PATH=/usr/bin:/bin)
-"${sealed[@]}" "$(command -v ctest)" --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
-"${sealed[@]}" ULVO23_XTENSOR_BUILD_DIR="$BUILD_DIR" "$TARGET_PYTHON" -m pytest tests/python "$@"
+# The emulator command (cmake/armhf-toolchain.cmake) keeps the native tests
+# from the caller's Python environment; the target's pytest runs without it.
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$JOBS"
+env -u VIRTUAL_ENV PYTHONNOUSERSITE=1 PATH=/usr/bin:/bin \
+    ULVO23_XTENSOR_BUILD_DIR="$BUILD_DIR" "$TARGET_PYTHON" -m pytest tests/python "$@"
 stages_end

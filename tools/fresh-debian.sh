@@ -37,7 +37,7 @@ PROJECT=/root/ulvo23_xtensor
 mounts=()
 
 cleanup() {
-    local mount
+    local i
     for ((i = ${#mounts[@]} - 1; i >= 0; --i)); do
         umount -R "${mounts[i]}" 2>/dev/null || umount -lR "${mounts[i]}" || true
     done
@@ -60,14 +60,11 @@ cp /etc/hosts /etc/resolv.conf "$ROOT/etc/"
 cp /etc/ssl/certs/ca-certificates.crt "$ROOT/etc/ssl/certs/ca-certificates.crt"
 git clone --quiet --no-hardlinks "$REPOSITORY" "$ROOT$PROJECT"
 git -C "$ROOT$PROJECT" log -1 --format='tools/fresh-debian.sh: testing %h %s'
-for fs in proc sys dev; do
-    mounts+=("$ROOT/$fs")
-    case $fs in
-        proc) mount -t proc proc "$ROOT/proc" ;;
-        sys) mount -t sysfs sysfs "$ROOT/sys" ;;
-        dev) mount --rbind /dev "$ROOT/dev" && mount --make-rslave "$ROOT/dev" ;;
-    esac
-done
+mounts=("$ROOT/proc" "$ROOT/sys" "$ROOT/dev")  # unmounted by cleanup, in reverse
+mount -t proc proc "$ROOT/proc"
+mount -t sysfs sysfs "$ROOT/sys"
+mount --rbind /dev "$ROOT/dev"
+mount --make-rslave "$ROOT/dev"
 
 # in_root COMMAND: runs the bash command in the project's clone in the root,
 # with a login's environment and nothing of this one.
