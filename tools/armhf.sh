@@ -15,10 +15,14 @@
 #
 # Needs the Debian packages g++-arm-linux-gnueabihf, qemu-user-static and
 # mmdebstrap (tools/install.sh installs them) and network access to Debian's
-# archive the first time.
+# archive the first time (mmdebstrap's default: the suite with its updates and
+# security parts).
 #   ULVO23_ARMHF_ROOT   the armhf root (default: ~/.cache/ulvo23_xtensor/armhf-root-<recipe>;
-#                       made when missing or made from another package list)
-#   ULVO23_BUILD_DIR    build directory (default: build/armhf)
+#                       made when missing, empty, or made by this script from another
+#                       package list; a folder that is not empty and that this script did
+#                       not make is refused)
+#   ULVO23_BUILD_DIR    build directory (default: build/armhf; emptied when configured
+#                       with another root; refused like the root when not this script's)
 #   ULVO23_BUILD_TYPE   CMake build type (default: Release, as pip builds the module;
 #                       tools/test.sh's own build is the Debug one)
 #   ULVO23_JOBS         parallel jobs (default: all cores)
@@ -32,18 +36,31 @@ source tools/stages.sh
 source tools/python.sh
 unset PYTHONPATH PYTHONHOME PYTHONSTARTUP PYTHONUSERBASE
 
+ROOT_KIND="armhf root"
+BUILD_KIND="armhf build directory"
+BUILD_DIR=${ULVO23_BUILD_DIR:-build/armhf}
+# Roots and build directories made before this script marked its folders:
+# a root holds the recipe it was made from, a build directory the root it was
+# configured with.
+adopt_unmarked() {
+    local folder=$1 file=$2 kind=$3
+    if [ -n "$folder" ] && [ -f "$folder/$file" ] && [ ! -e "$folder/$ULVO23_MARK" ]; then
+        mark_folder "$folder" "$kind"
+    fi
+}
+adopt_unmarked "${ULVO23_ARMHF_ROOT:-}" .ulvo23-recipe "$ROOT_KIND"
+adopt_unmarked "$BUILD_DIR" armhf-root "$BUILD_KIND"
+if [ -n "${ULVO23_ARMHF_ROOT:-}" ]; then
+    check_folder "$ULVO23_ARMHF_ROOT" ULVO23_ARMHF_ROOT "$ROOT_KIND"
+fi
+claim_folder "$BUILD_DIR" ULVO23_BUILD_DIR "$BUILD_KIND"
+
 stage "armhf root"
 use_python
-BUILD_DIR=${ULVO23_BUILD_DIR:-build/armhf}
 BUILD_TYPE=${ULVO23_BUILD_TYPE:-Release}
 JOBS=${ULVO23_JOBS:-$(nproc)}
 
 SUITE=bookworm
-MIRRORS=(
-    "deb http://deb.debian.org/debian $SUITE main"
-    "deb http://deb.debian.org/debian $SUITE-updates main"
-    "deb http://deb.debian.org/debian-security $SUITE-security main"
-)
 PACKAGES=python3.11-minimal,libpython3.11-stdlib,libpython3.11-dev,python3-numpy,python3-pytest,python3-sortedcontainers,libstdc++6,libgtest-dev,libxtensor-dev
 # Hypothesis from PyPI (Debian's is older than the tests need): a pure-Python
 # build of this release, one of those tools/requirements-dev.txt allows.
@@ -53,7 +70,7 @@ HYPOTHESIS=hypothesis==6.155.2
 # packages, checked below.
 host_xtensor=$(dpkg-query -W -f '${Version} ' libxtensor-dev xtl-dev)
 # Changes whenever the root would be made differently.
-RECIPE="armhf root 6: $SUITE $PACKAGES; xtensor $host_xtensor; $HYPOTHESIS"
+RECIPE="armhf root 7: $SUITE $PACKAGES; xtensor $host_xtensor; $HYPOTHESIS"
 # A root per recipe, so that work trees with different recipes can share the
 # cache; older roots there may be removed.
 CACHE_DIR=${XDG_CACHE_HOME:-$HOME/.cache}/ulvo23_xtensor
@@ -107,11 +124,11 @@ EOF
 # interpreter command that runs the target's Python under qemu. Programs
 # started from Python (sys.executable) go through that command too, since
 # there is no binfmt registration for ARM binaries.
+# The root is made in its folder, which holds nothing but its mark.
 make_root() {
     local target=$1 wheel=$2
-    rm -rf "$target"
-    mmdebstrap --variant=extract --architectures=armhf --include="$PACKAGES" \
-        "$SUITE" "$target" "${MIRRORS[@]}"
+    mmdebstrap --variant=extract --architectures=armhf --include="$PACKAGES" --skip=check/empty \
+        "$SUITE" "$target"
     local libdir="$target/usr/lib/arm-linux-gnueabihf"
     ln -sfn blas/libblas.so.3 "$libdir/libblas.so.3"
     ln -sfn lapack/liblapack.so.3 "$libdir/liblapack.so.3"
@@ -144,22 +161,28 @@ EOF
     chmod +x "$ROOT/usr/bin/python3.11-qemu"
 }
 
-if [ "$(cat "$ROOT/.ulvo23-recipe" 2>/dev/null)" != "$RECIPE" ]; then
-    mkdir -p "$(dirname "$ROOT")"
-    exec 9>"$ROOT.lock"
+# The recipe, written last, says that the root is complete. Its folder is
+# locked while it is made, so that work trees sharing it wait for it.
+root_recipe() {
+    cat "$ROOT/.ulvo23-recipe" 2>/dev/null || true
+}
+if [ "$(root_recipe)" != "$RECIPE" ]; then
+    wheel_dir=$BUILD_DIR/hypothesis-wheel
+    rm -rf "$wheel_dir"
+    fetch_hypothesis "$wheel_dir"
+    mkdir -p "$ROOT"
+    exec 9<"$ROOT"
     flock 9
-    if [ "$(cat "$ROOT/.ulvo23-recipe" 2>/dev/null)" != "$RECIPE" ]; then
+    if [ "$(root_recipe)" != "$RECIPE" ]; then
+        claim_folder "$ROOT" ULVO23_ARMHF_ROOT "$ROOT_KIND"
         echo "tools/armhf.sh: making the armhf root in $ROOT"
-        rm -rf "$ROOT.wheel"
-        fetch_hypothesis "$ROOT.wheel" || { rm -rf "$ROOT.wheel"; exit 1; }
-        make_root "$ROOT.new" "$(ls "$ROOT.wheel"/*.whl)"
-        rm -rf "$ROOT.wheel"
-        rm -rf "$ROOT"
-        mv "$ROOT.new" "$ROOT"
+        clear_folder "$ROOT" "$ROOT_KIND"
+        make_root "$ROOT" "$(ls "$wheel_dir"/*.whl)"
         write_interpreter_command
         echo "$RECIPE" >"$ROOT/.ulvo23-recipe"
     fi
-    flock -u 9
+    exec 9<&-
+    rm -rf "$wheel_dir"
 fi
 TARGET_PYTHON="$ROOT/usr/bin/python3.11-qemu"
 for headers in xtensor xtl; do
@@ -171,7 +194,7 @@ done
 
 # A build directory configured with another root starts afresh.
 if [ -f "$BUILD_DIR/CMakeCache.txt" ] && [ "$(cat "$BUILD_DIR/armhf-root" 2>/dev/null)" != "$ROOT" ]; then
-    rm -rf "$BUILD_DIR"
+    clear_folder "$BUILD_DIR" "$BUILD_KIND"
 fi
 
 stage "armhf build"

@@ -10,24 +10,28 @@
 #
 # The scripts that source this file run from the project root.
 
+source tools/folders.sh
+
 ULVO23_PROJECT_VENV=.venv
+# The mark of a .venv that tools/install.sh has begun and not finished: it is
+# made anew by the next run. A finished one carries no mark and is never removed.
+ULVO23_VENV_UNFINISHED="unfinished virtual environment"
 
 # use_python [make]: sets PYTHON and python_executable (sys.executable); with
-# `make`, makes the project's virtual environment when it would be chosen and
-# does not exist yet.
+# `make`, makes the project's virtual environment when it would be chosen
+# (make_project_venv, tools/install.sh).
 use_python() {
     if [ -n "${PYTHON:-}" ]; then
         :
     elif [ -n "${VIRTUAL_ENV:-}" ]; then
         PYTHON=$VIRTUAL_ENV/bin/python
-    elif [ -x "$ULVO23_PROJECT_VENV/bin/python" ]; then
-        PYTHON=$PWD/$ULVO23_PROJECT_VENV/bin/python
     elif [ "${1:-}" = make ]; then
-        echo "${0##*/}: making the virtual environment $PWD/$ULVO23_PROJECT_VENV"
-        python3 -m venv "$ULVO23_PROJECT_VENV" || {
-            rm -rf "$ULVO23_PROJECT_VENV"
-            return 1
-        }
+        make_project_venv || return 1
+        PYTHON=$PWD/$ULVO23_PROJECT_VENV/bin/python
+    elif folder_marked "$ULVO23_PROJECT_VENV" "$ULVO23_VENV_UNFINISHED"; then
+        echo "${0##*/}: $PWD/$ULVO23_PROJECT_VENV was left unfinished by tools/install.sh: run bash tools/install.sh again" >&2
+        return 1
+    elif [ -x "$ULVO23_PROJECT_VENV/bin/python" ]; then
         PYTHON=$PWD/$ULVO23_PROJECT_VENV/bin/python
     else
         PYTHON=python3

@@ -11,6 +11,13 @@
 # after this record is written). A script that fails outside its stages (before
 # the first) gets a line of its own, unless a stage already failed.
 #
+# A signal that stops the script leaves the command it was running going on
+# (bash does not wait for it): at exit, every process the script started that
+# still runs gets SIGTERM, and the script waits for them (SIGKILL after 20
+# seconds) before it writes its record. A script of stages among them (the
+# child of the next paragraph) so records its stopped stage first. SIGKILL
+# cannot be caught: it leaves the commands running and the record behind.
+#
 # A script started by another one (tools/test.sh runs tools/armhf.sh) adds its
 # stages to its parent's record (ULVO23_STAGE_RECORD), so that the parent's
 # summary shows them all.
@@ -24,6 +31,7 @@ else
 fi
 _stage_name=
 _stages_finished=0
+_stages_exit_command=
 _stage_start=0
 _stage_cpu_start=0
 
@@ -77,12 +85,70 @@ stage_skipped() {
     printf '%s\t-\t-\tskipped (%s)\n' "$1" "$2" >>"$ULVO23_STAGE_RECORD"
 }
 
+# stages_on_exit COMMAND: runs COMMAND at exit, once the script's processes
+# have stopped, before the record is written (a clean-up that must not race
+# with them).
+stages_on_exit() {
+    _stages_exit_command=$1
+}
+
+# The processes started by this shell that still run, children and their
+# children, into _stages_running: read from /proc with builtins only, so that
+# the search starts no process of its own.
+_stages_find_running() {
+    local stat line pid ppid child queue
+    local -A children=()
+    for stat in /proc/[0-9]*/stat; do
+        read -r line 2>/dev/null <"$stat" || continue
+        pid=${line%% *}
+        line=${line##*) }  # after the command's name: state, parent, ...
+        ppid=${line#* }
+        ppid=${ppid%% *}
+        [ "${line%% *}" = Z ] || children[$ppid]+=" $pid"
+    done
+    _stages_running=()
+    queue=" $$"
+    while [ -n "$queue" ]; do
+        pid=${queue##* }
+        queue=${queue% *}
+        for child in ${children[$pid]:-}; do
+            _stages_running+=("$child")
+            queue+=" $child"
+        done
+    done
+}
+
+# _stages_stop_running: SIGTERM to each process still running, then waits for
+# them to end (SIGKILL to those left after 20 seconds).
+_stages_stop_running() {
+    local pid tries left line
+    _stages_find_running
+    [ "${#_stages_running[@]}" -eq 0 ] && return 0
+    kill -TERM "${_stages_running[@]}" 2>/dev/null || true
+    for ((tries = 0; tries < 200; ++tries)); do
+        left=0
+        for pid in "${_stages_running[@]}"; do
+            if read -r line 2>/dev/null <"/proc/$pid/stat" && line=${line##*) } && [ "${line%% *}" != Z ]; then
+                left=1
+                break
+            fi
+        done
+        [ "$left" -eq 0 ] && return 0
+        sleep 0.1
+    done
+    kill -KILL "${_stages_running[@]}" 2>/dev/null || true
+}
+
 _stages_duration() {
     printf '%4dm %02ds' "$(($1 / 60))" "$(($1 % 60))"
 }
 
 _stages_exit() {
     local status=$1 result=passed
+    _stages_stop_running
+    if [ -n "$_stages_exit_command" ]; then
+        eval "$_stages_exit_command" || true
+    fi
     if [ "$status" -ne 0 ]; then
         result="FAILED (exit status $status)"
     elif [ "$_stages_finished" -ne 1 ]; then

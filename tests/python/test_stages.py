@@ -53,6 +53,7 @@ def summary(stdout):
 def run(tmp_path, body, child, **kwargs):
     parent = write_script(tmp_path, "parent.sh", body)
     env = {k: v for k, v in os.environ.items() if k != "ULVO23_STAGE_RECORD"}
+    env["TMPDIR"] = str(tmp_path)  # where the record is made
     if child is not None:
         env["CHILD"] = str(write_script(tmp_path, "child.sh", child))
     return subprocess.Popen(["bash", str(parent)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
@@ -67,20 +68,45 @@ def test_summary_gives_each_stage_its_result(tmp_path, body, child, status, rows
     assert summary(stdout) == rows
 
 
-def test_stage_stopped_by_a_signal_reads_failed(tmp_path):
+def running(pid):
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text().rsplit(") ", 1)[1][0]
+    except FileNotFoundError:
+        return False
+    return state != "Z"
+
+
+# SIGTERM to the first script alone, as `kill` or a CI runner's timeout sends
+# it: the stage it runs (here the child script's) stops, down to the command
+# the stage was waiting for, and reads failed; no record is left behind.
+SIGNALLED = {
+    "own stage": ('stage one; true; stage two; bash -c "$COMMAND"; stages_end', None),
+    "child script's stage": ('stage one; true; stage_done; bash "$CHILD"; stages_end',
+                             'stage two; bash -c "$COMMAND"; stages_end'),
+}
+
+
+@pytest.mark.parametrize("body, child", SIGNALLED.values(), ids=SIGNALLED.keys())
+def test_signal_stops_the_running_stage_and_it_reads_failed(tmp_path, body, child):
     ready = tmp_path / "ready"
-    process = run(tmp_path, f'stage one; true; stage two; touch "{ready}"; sleep 60 >/dev/null; stages_end', None,
-                  start_new_session=True)
+    os.environ["COMMAND"] = f'echo $$ >"{ready}.pid"; mv "{ready}.pid" "{ready}"; exec sleep 60'
+    try:
+        process = run(tmp_path, body, child, start_new_session=True)
+    finally:
+        del os.environ["COMMAND"]
     try:
         deadline = time.monotonic() + 30
         while not ready.exists() and time.monotonic() < deadline:
             time.sleep(0.05)
+        command = int(ready.read_text())
         process.send_signal(signal.SIGTERM)
-        stdout, _ = process.communicate(timeout=60)
+        stdout, _ = process.communicate(timeout=30)
+        assert not running(command)
     finally:
         try:
-            os.killpg(process.pid, signal.SIGKILL)  # the sleep, if still there
+            os.killpg(process.pid, signal.SIGKILL)  # what is still there
         except ProcessLookupError:
             pass
     assert process.returncode == -signal.SIGTERM
     assert summary(stdout) == [("one", "passed"), ("two", "FAILED (stopped by a signal)")]
+    assert not list(tmp_path.glob("ulvo23-stages.*"))

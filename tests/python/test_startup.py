@@ -211,6 +211,32 @@ VENV_CACHE = Path(
 )
 
 
+# The mark of an environment these tests made: only such a folder is replaced.
+VENV_MARK = ".ulvo23-made"
+VENV_KIND = "NumPy test environment"
+
+
+def replace_marked(directory):
+    """Empties `directory` (made when missing) for a new environment, when it
+    is empty or these tests made it; fails the test for any other folder. The
+    mark goes last, so that a stopped run leaves the folder still marked."""
+    mark = directory / VENV_MARK
+    if directory.exists():
+        entries = list(directory.iterdir())
+        if entries and not (mark.is_file() and mark.read_text().strip() == VENV_KIND):
+            pytest.fail(f"{directory} is not empty and has no mark ({VENV_MARK}) saying these tests made it: "
+                        "remove it, or set ULVO23_VENV_CACHE to another folder")
+        for entry in entries:
+            if entry == mark:
+                continue
+            if entry.is_dir() and not entry.is_symlink():
+                shutil.rmtree(entry)
+            else:
+                entry.unlink()
+    directory.mkdir(parents=True, exist_ok=True)
+    mark.write_text(VENV_KIND + "\n")
+
+
 def numpy_venv(version):
     """A plain virtual environment (no system site-packages) holding only
     numpy==version, kept in VENV_CACHE between runs."""
@@ -218,8 +244,7 @@ def numpy_venv(version):
     python = directory / "bin" / "python"
     check = run_python("import numpy; print(numpy.__version__)", [], python=python) if python.exists() else None
     if check is None or check.returncode != 0 or check.stdout.strip() != version:
-        shutil.rmtree(directory, ignore_errors=True)
-        directory.parent.mkdir(parents=True, exist_ok=True)
+        replace_marked(directory)
         subprocess.run([sys.executable, "-m", "venv", str(directory)], check=True, timeout=300)
         subprocess.run(
             [str(python), "-m", "pip", "install", "--quiet", "--disable-pip-version-check", f"numpy=={version}"],
