@@ -3,7 +3,8 @@
 #   - PYTHON, when it is set: that interpreter, as it is;
 #   - the active virtual environment's (VIRTUAL_ENV);
 #   - the project's own virtual environment, .venv at the project root, which
-#     tools/install.sh makes (when it exists, or when the caller asks for it);
+#     tools/install.sh makes (when it exists, or when the caller asks for it;
+#     one that tools/install.sh left unfinished is an error, until it runs again);
 #   - python3 from the PATH.
 # When it runs in a virtual environment, that environment's scripts (CMake,
 # Ninja and pytest from pip) come first on the PATH.

@@ -15,7 +15,7 @@ from pathlib import Path
 import pytest
 
 TOOLS = Path(__file__).resolve().parents[2] / "tools"
-STUB_PATH_TOOLS = ("install.sh", "python.sh", "folders.sh", "requirements-dev.txt")
+COPIED_TOOLS = ("install.sh", "python.sh", "folders.sh", "requirements-dev.txt")
 
 # What the stubs do at a stop point ($STOP_AT): say so, then wait to be stopped.
 STOP = 'if [ "${STOP_AT:-}" = "$1" ]; then touch "$READY"; exec sleep 60; fi'
@@ -68,7 +68,7 @@ def project(tmp_path):
     """A copy of the install script's tools, and the stubs on a PATH."""
     project = tmp_path / "project"
     (project / "tools").mkdir(parents=True)
-    for name in STUB_PATH_TOOLS:
+    for name in COPIED_TOOLS:
         (project / "tools" / name).write_bytes((TOOLS / name).read_bytes())
     stubs = tmp_path / "stubs"
     stubs.mkdir()
