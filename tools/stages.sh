@@ -92,6 +92,12 @@ stages_on_exit() {
     _stages_exit_command=$1
 }
 
+# _stages_alive PID: the process runs (it exists and has not ended as a zombie).
+_stages_alive() {
+    local line
+    read -r line 2>/dev/null <"/proc/$1/stat" && line=${line##*) } && [ "${line%% *}" != Z ]
+}
+
 # The processes started by this shell that still run, children and their
 # children, into _stages_running: read from /proc with builtins only, so that
 # the search starts no process of its own.
@@ -121,19 +127,16 @@ _stages_find_running() {
 # _stages_stop_running: SIGTERM to each process still running, then waits for
 # them to end (SIGKILL to those left after 20 seconds).
 _stages_stop_running() {
-    local pid tries left line
+    local pid tries alive
     _stages_find_running
     [ "${#_stages_running[@]}" -eq 0 ] && return 0
     kill -TERM "${_stages_running[@]}" 2>/dev/null || true
     for ((tries = 0; tries < 200; ++tries)); do
-        left=0
+        alive=0
         for pid in "${_stages_running[@]}"; do
-            if read -r line 2>/dev/null <"/proc/$pid/stat" && line=${line##*) } && [ "${line%% *}" != Z ]; then
-                left=1
-                break
-            fi
+            _stages_alive "$pid" && alive=1 && break
         done
-        [ "$left" -eq 0 ] && return 0
+        [ "$alive" -eq 0 ] && return 0
         sleep 0.1
     done
     kill -KILL "${_stages_running[@]}" 2>/dev/null || true
@@ -145,7 +148,8 @@ _stages_duration() {
 
 _stages_exit() {
     local status=$1 result=passed
-    _stages_stop_running
+    # A script that got through its stages runs nothing more.
+    [ "$_stages_finished" -eq 1 ] || _stages_stop_running
     if [ -n "$_stages_exit_command" ]; then
         eval "$_stages_exit_command" || true
     fi

@@ -14,6 +14,8 @@ from pathlib import Path
 
 import pytest
 
+from folder_snapshot import files
+
 TOOLS = Path(__file__).resolve().parents[2] / "tools"
 COPIED_TOOLS = ("install.sh", "python.sh", "folders.sh", "requirements-dev.txt")
 
@@ -98,10 +100,6 @@ def install(project, stop_at=None, stopper=None):
         os.killpg(process.pid, stopper)
     stdout, stderr = process.communicate(timeout=60)
     return process.returncode, stdout, stderr
-
-
-def files(folder):
-    return {str(path.relative_to(folder)): path.read_bytes() for path in sorted(folder.rglob("*")) if path.is_file()}
 
 
 def pip_log(venv):

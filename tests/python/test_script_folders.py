@@ -9,12 +9,10 @@ from pathlib import Path
 
 import pytest
 
+from folder_snapshot import files
+
 PROJECT = Path(__file__).resolve().parents[2]
 MARK = ".ulvo23-made"
-
-
-def files(folder):
-    return {str(path.relative_to(folder)): path.read_bytes() for path in sorted(folder.rglob("*")) if path.is_file()}
 
 
 def clean_env(**extra):

@@ -4,7 +4,6 @@ and running under NumPy 1.x."""
 import ctypes
 import os
 import platform
-import shutil
 import subprocess
 import sys
 import textwrap
@@ -211,30 +210,19 @@ VENV_CACHE = Path(
 )
 
 
-# The mark of an environment these tests made: only such a folder is replaced.
-VENV_MARK = ".ulvo23-made"
-VENV_KIND = "NumPy test environment"
+# Environments are folders of the scripts' kind (tools/folders.sh): marked
+# when made, and replaced only when they carry the mark.
+PROJECT = Path(__file__).resolve().parents[2]
+MAKE_ANEW = 'source tools/folders.sh && claim_folder "$1" ULVO23_VENV_CACHE "$2" && clear_folder "$1" "$2"'
 
 
 def replace_marked(directory):
     """Empties `directory` (made when missing) for a new environment, when it
-    is empty or these tests made it; fails the test for any other folder. The
-    mark goes last, so that a stopped run leaves the folder still marked."""
-    mark = directory / VENV_MARK
-    if directory.exists():
-        entries = list(directory.iterdir())
-        if entries and not (mark.is_file() and mark.read_text().strip() == VENV_KIND):
-            pytest.fail(f"{directory} is not empty and has no mark ({VENV_MARK}) saying these tests made it: "
-                        "remove it, or set ULVO23_VENV_CACHE to another folder")
-        for entry in entries:
-            if entry == mark:
-                continue
-            if entry.is_dir() and not entry.is_symlink():
-                shutil.rmtree(entry)
-            else:
-                entry.unlink()
-    directory.mkdir(parents=True, exist_ok=True)
-    mark.write_text(VENV_KIND + "\n")
+    is empty or these tests made it; fails the test for any other folder."""
+    result = subprocess.run(["bash", "-c", MAKE_ANEW, "test_startup.py", str(directory), "NumPy test environment"],
+                            cwd=PROJECT, capture_output=True, text=True, timeout=600)
+    if result.returncode != 0:
+        pytest.fail(result.stderr)
 
 
 def numpy_venv(version):
